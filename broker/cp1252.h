@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Windows-1252, the code page of every text on the wire, to and from UTF-8.
+namespace tolvane::broker {
+
+// Every byte has a meaning: the five bytes 1252 leaves undefined (0x81 0x8D 0x8F 0x90 0x9D)
+// become the control characters of the same number, so that nothing received is lost.
+std::string Cp1252ToUtf8(std::string_view bytes);
+// A character 1252 cannot hold, and every malformed UTF-8 sequence, becomes "?".
+std::string Utf8ToCp1252(std::string_view utf8);
+
+} // namespace tolvane::broker

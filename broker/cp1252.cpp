@@ -29,19 +29,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// The 1252 byte for a code point, or '?' when 1252 has none.
-char ToByte(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        return static_cast<char>(cp);
-    }
-    for (std::size_t i = 0; i < kHigh.size(); ++i) {
-        if (kHigh[i] == cp) {
-            return static_cast<char>(0x80 + i);
-        }
-    }
-    return '?';
-}
-
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 
 // Decodes one UTF-8 sequence at pos and moves pos behind it. A malformed sequence gives
@@ -97,6 +84,18 @@ char32_t DecodeOne(std::string_view s, std::size_t& pos) {
 
 } // namespace
 
+std::optional<unsigned char> CodePointToCp1252(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        return static_cast<unsigned char>(cp);
+    }
+    for (std::size_t i = 0; i < kHigh.size(); ++i) {
+        if (kHigh[i] == cp) {
+            return static_cast<unsigned char>(0x80 + i);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
@@ -113,7 +112,8 @@ std::string Utf8ToCp1252(std::string_view utf8) {
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const char32_t cp = DecodeOne(utf8, pos);
-        out += cp == kInvalid ? '?' : ToByte(cp);
+        const auto byte = cp == kInvalid ? std::nullopt : CodePointToCp1252(cp);
+        out += byte ? static_cast<char>(*byte) : '?';
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,7 @@ namespace tolvane::broker {
 std::string Cp1252ToUtf8(std::string_view bytes);
 // A character 1252 cannot hold, and every malformed UTF-8 sequence, becomes "?".
 std::string Utf8ToCp1252(std::string_view utf8);
+// The 1252 byte of one Unicode code point, or nothing when 1252 cannot hold it.
+std::optional<unsigned char> CodePointToCp1252(char32_t cp);
 
 } // namespace tolvane::broker

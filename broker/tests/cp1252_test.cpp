@@ -1,7 +1,6 @@
 #include "broker/cp1252.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 
@@ -25,26 +24,20 @@ TEST_P(Cp1252Mapping, BothDirections) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Cp1252Mapping,
-    ::testing::Values(Mapping{"nul", std::string(1, '\0'), std::string(1, '\0')},
-                      Mapping{"ascii", "A^z|", "A^z|"},
-                      Mapping{"half", "\xBD", "\xC2\xBD"},     // ½
-                      Mapping{"quarter", "\xBC", "\xC2\xBC"},  // ¼
-                      Mapping{"three_q", "\xBE", "\xC2\xBE"},  // ¾
-                      Mapping{"rsquo", "\x92", "\xE2\x80\x99"}, // ’
-                      Mapping{"euro", "\x80", "\xE2\x82\xAC"},
-                      Mapping{"florin", "\x83", "\xC6\x92"},
-                      Mapping{"ellipsis", "\x85", "\xE2\x80\xA6"},
-                      Mapping{"caron_z", "\x8E", "\xC5\xBD"},
-                      Mapping{"trade", "\x99", "\xE2\x84\xA2"},
-                      Mapping{"y_diaeresis", "\x9F", "\xC5\xB8"},
-                      Mapping{"nbsp", "\xA0", "\xC2\xA0"},
-                      Mapping{"y_acute", "\xFF", "\xC3\xBF"},
-                      Mapping{"undef_81", "\x81", "\xC2\x81"},
-                      Mapping{"undef_8d", "\x8D", "\xC2\x8D"},
-                      Mapping{"undef_8f", "\x8F", "\xC2\x8F"},
-                      Mapping{"undef_90", "\x90", "\xC2\x90"},
-                      Mapping{"undef_9d", "\x9D", "\xC2\x9D"},
-                      Mapping{"mixed", "1\xBD tab \x96 2\xBC", "1\xC2\xBD tab \xE2\x80\x93 2\xC2\xBC"}),
+    ::testing::Values(
+        Mapping{"nul", std::string(1, '\0'), std::string(1, '\0')},
+        Mapping{"ascii", "A^z|", "A^z|"}, Mapping{"half", "\xBD", "\xC2\xBD"}, // ½
+        Mapping{"quarter", "\xBC", "\xC2\xBC"},                                // ¼
+        Mapping{"three_q", "\xBE", "\xC2\xBE"},                                // ¾
+        Mapping{"rsquo", "\x92", "\xE2\x80\x99"},                              // ’
+        Mapping{"euro", "\x80", "\xE2\x82\xAC"}, Mapping{"florin", "\x83", "\xC6\x92"},
+        Mapping{"ellipsis", "\x85", "\xE2\x80\xA6"}, Mapping{"caron_z", "\x8E", "\xC5\xBD"},
+        Mapping{"trade", "\x99", "\xE2\x84\xA2"}, Mapping{"y_diaeresis", "\x9F", "\xC5\xB8"},
+        Mapping{"nbsp", "\xA0", "\xC2\xA0"}, Mapping{"y_acute", "\xFF", "\xC3\xBF"},
+        Mapping{"undef_81", "\x81", "\xC2\x81"}, Mapping{"undef_8d", "\x8D", "\xC2\x8D"},
+        Mapping{"undef_8f", "\x8F", "\xC2\x8F"}, Mapping{"undef_90", "\x90", "\xC2\x90"},
+        Mapping{"undef_9d", "\x9D", "\xC2\x9D"},
+        Mapping{"mixed", "1\xBD tab \x96 2\xBC", "1\xC2\xBD tab \xE2\x80\x93 2\xC2\xBC"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cp1252, EveryByteRoundTripsAndDecodesToADistinctCharacter) {
@@ -81,21 +74,29 @@ TEST_P(Cp1252Unmappable, BecomesQuestionMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Cp1252Unmappable,
-    ::testing::Values(
-        Unmappable{"cjk", "\xE4\xB8\xAD", "?"},                 // 中
-        Unmappable{"cjk_in_text", "a\xE4\xB8\xAD" "b", "a?b"},
-        Unmappable{"emoji", "\xF0\x9F\x98\x80", "?"},
-        // U+0080 is a C1 control whose byte number 1252 gives to the euro sign.
-        Unmappable{"c1_taken_by_euro", "\xC2\x80", "?"},
-        Unmappable{"lone_continuation", "a\x80" "b", "a?b"},
-        Unmappable{"bad_lead", "\xFF\xFE", "??"},
-        Unmappable{"overlong_slash", "\xC0\xAF", "??"},
-        Unmappable{"overlong_three", "\xE0\x80\xAF", "???"},
-        Unmappable{"surrogate", "\xED\xA0\x80", "???"},
-        Unmappable{"above_max", "\xF4\x90\x80\x80", "????"},
-        // A cut sequence costs one "?" and does not swallow the character after it.
-        Unmappable{"truncated_then_ascii", "\xE2\x82" "A", "?A"},
-        Unmappable{"truncated_at_end", "x\xE2\x82", "x?"}),
+    ::testing::Values(Unmappable{"cjk", "\xE4\xB8\xAD", "?"}, // 中
+                      Unmappable{"cjk_in_text",
+                                 "a\xE4\xB8\xAD"
+                                 "b",
+                                 "a?b"},
+                      Unmappable{"emoji", "\xF0\x9F\x98\x80", "?"},
+                      // U+0080 is a C1 control whose byte number 1252 gives to the euro sign.
+                      Unmappable{"c1_taken_by_euro", "\xC2\x80", "?"},
+                      Unmappable{"lone_continuation",
+                                 "a\x80"
+                                 "b",
+                                 "a?b"},
+                      Unmappable{"bad_lead", "\xFF\xFE", "??"},
+                      Unmappable{"overlong_slash", "\xC0\xAF", "??"},
+                      Unmappable{"overlong_three", "\xE0\x80\xAF", "???"},
+                      Unmappable{"surrogate", "\xED\xA0\x80", "???"},
+                      Unmappable{"above_max", "\xF4\x90\x80\x80", "????"},
+                      // A cut sequence costs one "?" and does not swallow the character after it.
+                      Unmappable{"truncated_then_ascii",
+                                 "\xE2\x82"
+                                 "A",
+                                 "?A"},
+                      Unmappable{"truncated_at_end", "x\xE2\x82", "x?"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,7 +6,8 @@ namespace tolvane {
 namespace {
 
 TEST(Cp1252Text, LetterCharactersAreSingleBytesBothWays) {
-    const QString text = QStringLiteral("Take \u00BD tablet, \u00BC or \u00BE \u2013 patient\u2019s \u20AC");
+    const QString text =
+        QStringLiteral("Take \u00BD tablet, \u00BC or \u00BE \u2013 patient\u2019s \u20AC");
     const QByteArray bytes = ToCp1252(text);
     EXPECT_EQ(bytes, QByteArray("Take \xBD tablet, \xBC or \xBE \x96 patient\x92s \x80"));
     EXPECT_EQ(FromCp1252(bytes), text);
@@ -22,7 +23,9 @@ TEST(Cp1252Text, UnmappableAndBrokenTextBecomesQuestionMarks) {
 }
 
 TEST(Cp1252Text, EmbeddedNulAndUndefinedBytesSurvive) {
-    const QByteArray bytes("a\0\x81" "b", 4);
+    const QByteArray bytes("a\0\x81"
+                           "b",
+                           4);
     const QString text = FromCp1252(bytes);
     ASSERT_EQ(text.size(), 4);
     EXPECT_EQ(text.at(1).unicode(), 0);

@@ -11,7 +11,7 @@ constexpr qint64 kBlockSize = 16383;
 
 quint32 FileCrc32(const QString& fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         return 0;
     }
     uLong crc = crc32(0L, Z_NULL, 0);

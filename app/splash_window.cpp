@@ -1,0 +1,146 @@
+#include "app/splash_window.h"
+
+#include "app/logo.h"
+#include "app/product_texts.h"
+#include "app/program_version.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tolvane {
+namespace {
+
+constexpr int kLogoSize = 112;
+
+// Dark enough on white for the contrast that small text needs (about 9:1).
+const QColor kGreyText(0x4a, 0x4a, 0x4a);
+
+} // namespace
+
+void CentreOnScreen(QWidget& window) {
+    QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    window.adjustSize();
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+TfrmSplashTolvane::TfrmSplashTolvane(QWidget* parent)
+    : TfrmSplashTolvane(RunningProgramFile(), parent) {}
+
+TfrmSplashTolvane::TfrmSplashTolvane(const QString& programFile, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
+      lblSplash(new QLabel(QStringLiteral("Tolvane"), this)), lblVersion(new QLabel(this)),
+      memDisclaimer(new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("frmSplashTolvane"));
+    setWindowTitle(QStringLiteral("Tolvane Splash Screen"));
+
+    auto* pnlSplash = new QFrame(this);
+    pnlSplash->setObjectName(QStringLiteral("pnlSplash"));
+    pnlSplash->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlSplash->setLineWidth(2);
+    pnlSplash->setAutoFillBackground(true);
+    QPalette panel = pnlSplash->palette();
+    panel.setColor(QPalette::Window, Qt::white);
+    panel.setColor(QPalette::WindowText, kGreyText);
+    panel.setColor(QPalette::Text, kGreyText);
+    panel.setColor(QPalette::Base, Qt::white);
+    pnlSplash->setPalette(panel);
+
+    auto* imgLogo = new QLabel(pnlSplash);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    imgLogo->setPixmap(TolvaneLogo(kLogoSize, devicePixelRatioF()));
+    imgLogo->setContentsMargins(6, 6, 6, 6);
+    imgLogo->setAlignment(Qt::AlignCenter);
+    imgLogo->setAccessibleName(QStringLiteral("Tolvane logo"));
+
+    lblSplash->setParent(pnlSplash);
+    lblSplash->setObjectName(QStringLiteral("lblSplash"));
+    QFont title = lblSplash->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 2.6);
+    lblSplash->setFont(title);
+    // Focusable so that a screen reader starts here and reads the title with the version.
+    lblSplash->setFocusPolicy(Qt::StrongFocus);
+
+    lblVersion->setParent(pnlSplash);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    QFont version = lblVersion->font();
+    version.setPointSizeF(version.pointSizeF() * 1.15);
+    lblVersion->setFont(version);
+
+    auto* lblOrganisation = new QLabel(OrganisationLine(), pnlSplash);
+    lblOrganisation->setObjectName(QStringLiteral("lblOrganisation"));
+    lblOrganisation->setWordWrap(true);
+
+    memDisclaimer->setParent(pnlSplash);
+    memDisclaimer->setObjectName(QStringLiteral("memDisclaimer"));
+    memDisclaimer->setReadOnly(true);
+    memDisclaimer->setFrameStyle(QFrame::NoFrame);
+    memDisclaimer->setPlainText(AccessibilityStatement());
+    memDisclaimer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memDisclaimer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memDisclaimer->setFocusPolicy(Qt::NoFocus);
+    memDisclaimer->setAccessibleName(QStringLiteral("Accessibility statement"));
+    const QFontMetrics lines(memDisclaimer->font());
+    memDisclaimer->setFixedHeight(lines.lineSpacing() * 6 + 8);
+    memDisclaimer->setMinimumWidth(lines.averageCharWidth() * 62);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(lblSplash);
+    texts->addWidget(lblVersion);
+    texts->addSpacing(6);
+    texts->addWidget(lblOrganisation);
+    texts->addStretch();
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(18);
+    head->addWidget(imgLogo, 0, Qt::AlignTop);
+    head->addLayout(texts, 1);
+
+    auto* inner = new QVBoxLayout(pnlSplash);
+    inner->setContentsMargins(22, 22, 22, 16);
+    inner->setSpacing(14);
+    inner->addLayout(head);
+    inner->addWidget(memDisclaimer);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pnlSplash);
+
+    const QString fileVersion = FileVersionField(programFile, QStringLiteral("FileVersion"));
+    lblVersion->setText(QStringLiteral("version ") + fileVersion);
+    lblVersion->repaint();
+    lblSplash->setAccessibleName(lblSplash->text() + QStringLiteral(" version ") + fileVersion);
+
+    CentreOnScreen(*this);
+}
+
+void TfrmSplashTolvane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    lblSplash->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmSplashTolvane::showNow() {
+    show();
+    raise();
+    repaint();
+    // Paint now: the load that follows keeps the event loop busy.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace tolvane

@@ -1,0 +1,4 @@
+// A program file without a version block.
+int main() {
+    return 0;
+}

@@ -1,0 +1,153 @@
+// The splash window and the About box, read from this test program's own version block and
+// from a program without one.
+#include "app/about_box.h"
+#include "app/program_version.h"
+#include "app/splash_window.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace tolvane {
+namespace {
+
+QString self() {
+    return QCoreApplication::applicationFilePath();
+}
+
+QString text(const QWidget& window, const char* name) {
+    if (auto* label = window.findChild<QLabel*>(name)) {
+        return label->text();
+    }
+    if (auto* memo = window.findChild<QPlainTextEdit*>(name)) {
+        return memo->toPlainText();
+    }
+    ADD_FAILURE() << "no control " << name;
+    return {};
+}
+
+// zlib's own CRC of the file, to check the About box against.
+quint32 zlibCrc(const QString& file) {
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    return static_cast<quint32>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
+}
+
+TEST(Splash, ShowsTheVersionAndSpeaksIt) {
+    TfrmSplashTolvane splash(self());
+    EXPECT_EQ(splash.windowTitle(), "Tolvane Splash Screen");
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(text(splash, "lblSplash"), "Tolvane");
+    EXPECT_EQ(text(splash, "lblVersion"), QStringLiteral("version ") + EXPECTED_FILE_VERSION);
+    auto* lblSplash = splash.findChild<QLabel*>("lblSplash");
+    EXPECT_TRUE(lblSplash->font().bold());
+    EXPECT_EQ(lblSplash->accessibleName(), QStringLiteral("Tolvane version ") + EXPECTED_FILE_VERSION);
+    auto* memDisclaimer = splash.findChild<QPlainTextEdit*>("memDisclaimer");
+    ASSERT_NE(memDisclaimer, nullptr);
+    EXPECT_TRUE(memDisclaimer->isReadOnly());
+    EXPECT_TRUE(memDisclaimer->toPlainText().contains("screen reader"));
+
+    splash.showNow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    EXPECT_EQ(splash.focusWidget(), lblSplash);
+}
+
+TEST(Splash, AProgramWithoutVersionInformationReadsVersionAlone) {
+    TfrmSplashTolvane splash(QStringLiteral(NO_VERSION_BLOCK_PROGRAM));
+    EXPECT_EQ(text(splash, "lblVersion"), "version ");
+    EXPECT_EQ(splash.findChild<QLabel*>("lblSplash")->accessibleName(), "Tolvane version ");
+}
+
+TEST(About, ShowsEveryFieldWithItsPrefixAndTheCrc) {
+    TfrmAboutTolvane about(self());
+    const ProgramVersionInfo info(self());
+    EXPECT_EQ(about.windowTitle(), "About Tolvane");
+    EXPECT_EQ(text(about, "lblProductName"), "Tolvane");
+    EXPECT_EQ(text(about, "lblFileVersion"), EXPECTED_FILE_VERSION);
+    EXPECT_EQ(text(about, "lblCompanyName"), "Developed by the " + info.field("CompanyName"));
+    EXPECT_EQ(text(about, "lblFileDescription"), "Compiled " + info.field("FileDescription"));
+    EXPECT_EQ(text(about, "lblInternalName"), QFileInfo(self()).completeBaseName());
+    EXPECT_EQ(text(about, "lblOriginalFileName"), QFileInfo(self()).fileName());
+    EXPECT_EQ(text(about, "lblComments"), info.field("Comments"));
+    EXPECT_EQ(text(about, "lblLegalCopyright"), info.field("LegalCopyright"));
+    EXPECT_EQ(text(about, "lblCRC"), CrcLine(zlibCrc(self())));
+    EXPECT_TRUE(text(about, "lbl508Notice").contains("keyboard"));
+    for (const char* memo : {"lblLegalCopyright", "lbl508Notice"}) {
+        EXPECT_TRUE(about.findChild<QPlainTextEdit*>(memo)->isReadOnly()) << memo;
+    }
+    EXPECT_EQ(about.findChild<QPlainTextEdit*>("lblLegalCopyright")->verticalScrollBarPolicy(),
+              Qt::ScrollBarAlwaysOn);
+}
+
+TEST(About, AProgramWithoutVersionInformationShowsThePrefixesAndTheCrc) {
+    const QString program = QStringLiteral(NO_VERSION_BLOCK_PROGRAM);
+    TfrmAboutTolvane about(program);
+    EXPECT_EQ(text(about, "lblCompanyName"), "Developed by the ");
+    EXPECT_EQ(text(about, "lblFileDescription"), "Compiled ");
+    for (const char* empty : {"lblProductName", "lblFileVersion", "lblInternalName",
+                              "lblOriginalFileName", "lblComments", "lblLegalCopyright"}) {
+        EXPECT_EQ(text(about, empty), "") << empty;
+    }
+    EXPECT_EQ(text(about, "lblCRC"), CrcLine(zlibCrc(program)));
+}
+
+TEST(About, TheCrcLineHasEightUpperCaseDigits) {
+    const struct {
+        quint32 crc;
+        const char* line;
+    } cases[] = {
+        {0x352441C2, "CRC: 352441C2"},
+        {0x0000ABCD, "CRC: 0000ABCD"},
+        {0, "CRC: 00000000"},
+        {0xFFFFFFFF, "CRC: FFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CrcLine(c.crc), c.line);
+    }
+    TfrmAboutTolvane missing(QStringLiteral("/nonexistent/tolvane"));
+    EXPECT_EQ(text(missing, "lblCRC"), "CRC: 00000000");
+}
+
+TEST(About, OpensModallyWithNothingSelectedAndOkOrEscapeCloseIt) {
+    for (const bool escape : {false, true}) {
+        bool opened = false;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* box = qobject_cast<TfrmAboutTolvane*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            opened = true;
+            for (const char* name : {"lblLegalCopyright", "lbl508Notice"}) {
+                const QTextCursor cursor = box->findChild<QPlainTextEdit*>(name)->textCursor();
+                EXPECT_FALSE(cursor.hasSelection()) << name;
+                EXPECT_EQ(cursor.position(), 0) << name;
+            }
+            auto* ok = box->findChild<QPushButton*>("cmdOK");
+            EXPECT_EQ(ok->text(), "OK");
+            EXPECT_TRUE(ok->isDefault());
+            if (escape) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(ok, Qt::LeftButton);
+            }
+        });
+        ShowAboutProgram(nullptr, self());
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "escape " << escape;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            EXPECT_EQ(qobject_cast<TfrmAboutTolvane*>(w), nullptr) << "the box is released";
+        }
+    }
+}
+
+} // namespace
+} // namespace tolvane

@@ -3,7 +3,7 @@
 #include "app/logo.h"
 #include "app/product_texts.h"
 #include "app/program_version.h"
-#include "app/splash_window.h"
+#include "app/window_layout.h"
 #include "common/file_crc.h"
 
 #include <QFrame>
@@ -39,7 +39,8 @@ QPlainTextEdit* memo(const char* name, const QString& accessibleName, QWidget* p
 } // namespace
 
 QString CrcLine(quint32 crc) {
-    return QStringLiteral("CRC: ") + QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("CRC: ") +
+           QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 TfrmAboutTolvane::TfrmAboutTolvane(QWidget* parent)
@@ -92,8 +93,9 @@ TfrmAboutTolvane::TfrmAboutTolvane(const QString& programFile, QWidget* parent)
     lblLegalCopyright->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lbl508Notice->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     const QFontMetrics metrics(lblLegalCopyright->font());
-    lblLegalCopyright->setFixedHeight(metrics.lineSpacing() * 4 + 10);
-    lbl508Notice->setFixedHeight(metrics.lineSpacing() * 6 + 10);
+    const int textWidth = metrics.averageCharWidth() * 70;
+    FitMemoToText(*lblLegalCopyright, textWidth, 6);
+    FitMemoToText(*lbl508Notice, textWidth);
 
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
@@ -139,9 +141,6 @@ TfrmAboutTolvane::TfrmAboutTolvane(const QString& programFile, QWidget* parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    const int width = metrics.averageCharWidth() * 70;
-    lblLegalCopyright->setMinimumWidth(width);
-    lbl508Notice->setMinimumWidth(width);
     cmdOK->setMinimumWidth(metrics.averageCharWidth() * 12);
     cmdOK->setFocus();
 }

@@ -5,8 +5,8 @@
 namespace tolvane {
 namespace {
 
-constexpr std::uint32_t kSectionNoBits = 8;  // SHT_NOBITS: occupies no space in the file
-constexpr std::uint16_t kIndexInSection0 = 0xffff;  // SHN_XINDEX: real index in section 0
+constexpr std::uint32_t kSectionNoBits = 8;        // SHT_NOBITS: occupies no space in the file
+constexpr std::uint16_t kIndexInSection0 = 0xffff; // SHN_XINDEX: real index in section 0
 
 // Reads fixed-size little- or big-endian fields, refusing anything beyond the image.
 class Reader {
@@ -31,12 +31,12 @@ private:
 };
 
 struct Layout {
-    unsigned word;           // size of an address or offset field: 4 or 8
-    std::uint64_t shoff;     // offsets of the header fields
+    unsigned word;       // size of an address or offset field: 4 or 8
+    std::uint64_t shoff; // offsets of the header fields
     std::uint64_t shentsize;
     std::uint64_t shnum;
     std::uint64_t shstrndx;
-    std::uint64_t entryType;  // offsets inside one section header
+    std::uint64_t entryType; // offsets inside one section header
     std::uint64_t entryOffset;
     std::uint64_t entrySize;
     std::uint64_t entryLink;
@@ -57,7 +57,9 @@ struct Section {
 } // namespace
 
 std::optional<std::string_view> FindElfSection(std::string_view image, std::string_view name) {
-    if (image.size() < 16 || image.substr(0, 4) != std::string_view("\x7f" "ELF", 4)) {
+    if (image.size() < 16 || image.substr(0, 4) != std::string_view("\x7f"
+                                                                    "ELF",
+                                                                    4)) {
         return std::nullopt;
     }
     const auto elfClass = static_cast<unsigned char>(image[4]);

@@ -52,11 +52,11 @@ QString HelpFolder() {
 
 HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     : QWidget(parent, Qt::Window), m_folder(folder), txtHelp(new QTextBrowser(this)),
-      btnContents(toolButton("btnContents", QStringLiteral("&Contents"), QStyle::SP_DirHomeIcon,
-                             this)),
+      btnContents(
+          toolButton("btnContents", QStringLiteral("&Contents"), QStyle::SP_DirHomeIcon, this)),
       btnBack(toolButton("btnBack", QStringLiteral("&Back"), QStyle::SP_ArrowBack, this)),
-      btnForward(toolButton("btnForward", QStringLiteral("&Forward"), QStyle::SP_ArrowForward,
-                            this)) {
+      btnForward(
+          toolButton("btnForward", QStringLiteral("&Forward"), QStyle::SP_ArrowForward, this)) {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Tolvane Help"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -91,7 +91,7 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     layout->addWidget(txtHelp, 1);
 
     const QFontMetrics metrics(font());
-    resize(metrics.averageCharWidth() * 100, metrics.lineSpacing() * 40);
+    resize(metrics.averageCharWidth() * 110, metrics.lineSpacing() * 44);
 }
 
 bool HelpWindow::showContents() {

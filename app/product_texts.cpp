@@ -8,10 +8,11 @@ QString OrganisationLine() {
 
 QString AccessibilityStatement() {
     return QStringLiteral(
-        "Accessibility: Tolvane is designed to be used without a mouse. Every window, tab, field "
+        "Accessibility: Tolvane can be used from the keyboard alone. Every window, tab, field "
         "and button can be reached with the Tab and arrow keys, menus open with the Alt key, and "
         "underlined letters are access keys. Controls carry names and descriptions that screen "
-        "readers announce. Tolvane follows the colours, contrast and font size set for the desktop, so high-contrast "
+        "readers announce. Tolvane follows the colours, contrast and font size set for the "
+        "desktop, so high-contrast "
         "themes and larger fonts apply to all of its windows. To report a barrier to access, "
         "please contact your site's clinical application coordinator.");
 }

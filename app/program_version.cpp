@@ -4,9 +4,8 @@
 #include <QFile>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
-
 #include <vector>
+#include <windows.h>
 #else
 #include "app/elf_section.h"
 #include "app/version_block.h"

@@ -3,14 +3,13 @@
 #include "app/logo.h"
 #include "app/product_texts.h"
 #include "app/program_version.h"
+#include "app/window_layout.h"
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -22,20 +21,6 @@ constexpr int kLogoSize = 112;
 const QColor kGreyText(0x4a, 0x4a, 0x4a);
 
 } // namespace
-
-void CentreOnScreen(QWidget& window) {
-    QScreen* screen = window.screen();
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    if (screen == nullptr) {
-        return;
-    }
-    window.adjustSize();
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
-}
 
 TfrmSplashTolvane::TfrmSplashTolvane(QWidget* parent)
     : TfrmSplashTolvane(RunningProgramFile(), parent) {}
@@ -95,9 +80,8 @@ TfrmSplashTolvane::TfrmSplashTolvane(const QString& programFile, QWidget* parent
     memDisclaimer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memDisclaimer->setFocusPolicy(Qt::NoFocus);
     memDisclaimer->setAccessibleName(QStringLiteral("Accessibility statement"));
-    const QFontMetrics lines(memDisclaimer->font());
-    memDisclaimer->setFixedHeight(lines.lineSpacing() * 6 + 8);
-    memDisclaimer->setMinimumWidth(lines.averageCharWidth() * 62);
+    // The whole statement in view: the splash cannot be scrolled.
+    FitMemoToText(*memDisclaimer, QFontMetrics(memDisclaimer->font()).averageCharWidth() * 68);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -118,8 +102,13 @@ TfrmSplashTolvane::TfrmSplashTolvane(const QString& programFile, QWidget* parent
     inner->addLayout(head);
     inner->addWidget(memDisclaimer);
 
+    // A thin line in the logo's colour frames the borderless window on any background.
+    setAutoFillBackground(true);
+    QPalette frame = palette();
+    frame.setColor(QPalette::Window, QColor(0x0b, 0x4f, 0x63));
+    setPalette(frame);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(1, 1, 1, 1);
     outer->addWidget(pnlSplash);
 
     const QString fileVersion = FileVersionField(programFile, QStringLiteral("FileVersion"));

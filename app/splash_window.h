@@ -28,7 +28,4 @@ private:
     QPlainTextEdit* const memDisclaimer;
 };
 
-// Moves a window to the middle of the screen's work area (the primary screen's when it has none).
-void CentreOnScreen(QWidget& window);
-
 } // namespace tolvane

@@ -1,13 +1,13 @@
 #include "app/timeout_timer.h"
 
 #include "app/timeout_window.h"
+#include "common/window_scaling.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QTimer>
-
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -15,8 +15,7 @@
 namespace tolvane {
 
 TACTimeoutTimer::TACTimeoutTimer(QObject* parent)
-    : QObject(parent), m_timer(new QTimer(this)),
-      m_emergencyExit([] { std::exit(EXIT_FAILURE); }) {
+    : QObject(parent), m_timer(new QTimer(this)), m_emergencyExit([] { std::exit(EXIT_FAILURE); }) {
     m_timer->setObjectName(QStringLiteral("timTimeout"));
     m_timer->setSingleShot(false);
     connect(m_timer, &QTimer::timeout, this, &TACTimeoutTimer::handleTimeout);
@@ -72,7 +71,9 @@ void TACTimeoutTimer::restart() {
 }
 
 bool TACTimeoutTimer::AskContinueAfterTimeout() {
-    TfrmTimeout window(ownerWindow());
+    QWidget* owner = ownerWindow();
+    TfrmTimeout window(owner);
+    ScaleWindowToFont(window, MainWindowFont(owner), ScaleChildren::Keep);
     window.exec();
     return !window.userContinued();
 }
@@ -81,13 +82,18 @@ QWidget* TACTimeoutTimer::ownerWindow() const {
     if (m_owner != nullptr) {
         return m_owner;
     }
+    // The main window, even while it is still hidden during the load: its font counts.
+    QWidget* hidden = nullptr;
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows) {
-        if (qobject_cast<QMainWindow*>(w) != nullptr && w->isVisible()) {
-            return w;
+        if (qobject_cast<QMainWindow*>(w) != nullptr) {
+            if (w->isVisible()) {
+                return w;
+            }
+            hidden = hidden != nullptr ? hidden : w;
         }
     }
-    return nullptr;
+    return hidden;
 }
 
 void TACTimeoutTimer::handleTimeout() {

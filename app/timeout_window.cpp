@@ -13,7 +13,8 @@ namespace tolvane {
 TfrmTimeout::TfrmTimeout(QWidget* parent, std::function<void()> beep)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint),
-      lblCount(new QLabel(this)), cmdContinue(new QPushButton(this)), timCountDown(new QTimer(this)),
+      lblCount(new QLabel(this)), cmdContinue(new QPushButton(this)),
+      timCountDown(new QTimer(this)),
       m_beep(beep ? std::move(beep) : std::function<void()>(&QApplication::beep)) {
     setObjectName(QStringLiteral("frmTimeout"));
     setWindowTitle(QStringLiteral("Tolvane Timeout"));
@@ -22,11 +23,13 @@ TfrmTimeout::TfrmTimeout(QWidget* parent, std::function<void()> beep)
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("imgIcon"));
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this)
+    icon->setPixmap(style()
+                        ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this)
                         .pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    auto* lblIdle = new QLabel(QStringLiteral("Mondrel Tolvane has been idle and will close!"), this);
+    auto* lblIdle =
+        new QLabel(QStringLiteral("Mondrel Tolvane has been idle and will close!"), this);
     lblIdle->setObjectName(QStringLiteral("lblIdle"));
     QFont bold = lblIdle->font();
     bold.setBold(true);

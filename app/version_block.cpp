@@ -37,7 +37,7 @@ VersionEntries ParseVersionBlock(std::string_view block) {
     for (;;) {
         const auto keyEnd = block.find('\0');
         if (keyEnd == 0 || keyEnd == std::string_view::npos) {
-            break;  // the empty key that ends the block, or a block cut short
+            break; // the empty key that ends the block, or a block cut short
         }
         const auto valueEnd = block.find('\0', keyEnd + 1);
         if (valueEnd == std::string_view::npos) {

@@ -6,8 +6,9 @@
 set(TOLVANE_COMPANY_NAME "Tolvane Project" CACHE STRING "Organisation named in the version block")
 set(TOLVANE_COMMENTS "Anticoagulation clinic client for the Mondrel hospital server"
     CACHE STRING "Comments field of the version block")
+string(TIMESTAMP TOLVANE_YEAR "%Y")
 set(TOLVANE_LEGAL_COPYRIGHT
-    "Copyright (C) 2025 the Tolvane Project. Tolvane supports, and does not replace, the clinical judgement of the nurse, pharmacist or provider. Check every dose against the patient's record before it is given. The software is provided as is, without warranty of any kind."
+    "Copyright (C) ${TOLVANE_YEAR} the Tolvane Project. Tolvane supports, and does not replace, the clinical judgement of the nurse, pharmacist or provider. Check every dose against the patient's record before it is given. The software is provided as is, without warranty of any kind."
     CACHE STRING "Legal notice of the version block")
 
 function(tolvane_version_block target)

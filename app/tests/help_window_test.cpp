@@ -10,7 +10,6 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
-
 #include <gtest/gtest.h>
 
 namespace tolvane {

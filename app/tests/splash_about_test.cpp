@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -52,7 +51,8 @@ TEST(Splash, ShowsTheVersionAndSpeaksIt) {
     EXPECT_EQ(text(splash, "lblVersion"), QStringLiteral("version ") + EXPECTED_FILE_VERSION);
     auto* lblSplash = splash.findChild<QLabel*>("lblSplash");
     EXPECT_TRUE(lblSplash->font().bold());
-    EXPECT_EQ(lblSplash->accessibleName(), QStringLiteral("Tolvane version ") + EXPECTED_FILE_VERSION);
+    EXPECT_EQ(lblSplash->accessibleName(),
+              QStringLiteral("Tolvane version ") + EXPECTED_FILE_VERSION);
     auto* memDisclaimer = splash.findChild<QPlainTextEdit*>("memDisclaimer");
     ASSERT_NE(memDisclaimer, nullptr);
     EXPECT_TRUE(memDisclaimer->isReadOnly());

@@ -11,10 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace tolvane {
@@ -68,8 +66,8 @@ TEST_F(InactivityTimer, KeyReleasesButtonsAndWheelRestartItMovesDoNot) {
         {"key release", [](QWidget&, QLineEdit& e) { QTest::keyRelease(&e, Qt::Key_A); }, true},
         {"key press alone", [](QWidget&, QLineEdit& e) { QTest::keyPress(&e, Qt::Key_A); }, false},
         {"left press", [](QWidget& w, QLineEdit&) { QTest::mousePress(&w, Qt::LeftButton); }, true},
-        {"right release",
-         [](QWidget& w, QLineEdit&) { QTest::mouseRelease(&w, Qt::RightButton); }, true},
+        {"right release", [](QWidget& w, QLineEdit&) { QTest::mouseRelease(&w, Qt::RightButton); },
+         true},
         {"middle double click",
          [](QWidget& w, QLineEdit&) { QTest::mouseDClick(&w, Qt::MiddleButton); }, true},
         {"wheel",
@@ -80,8 +78,7 @@ TEST_F(InactivityTimer, KeyReleasesButtonsAndWheelRestartItMovesDoNot) {
              QApplication::sendEvent(&w, &wheel);
          },
          true},
-        {"mouse move", [](QWidget& w, QLineEdit&) { QTest::mouseMove(&w, QPoint(40, 30)); },
-         false},
+        {"mouse move", [](QWidget& w, QLineEdit&) { QTest::mouseMove(&w, QPoint(40, 30)); }, false},
         {"back button", [](QWidget& w, QLineEdit&) { QTest::mousePress(&w, Qt::BackButton); },
          false},
     };
@@ -98,7 +95,7 @@ TEST_F(InactivityTimer, KeyReleasesButtonsAndWheelRestartItMovesDoNot) {
 
 TEST_F(InactivityTimer, StartsOnceStopsAndStartsAfresh) {
     EXPECT_FALSE(m_timer.isCreated());
-    m_timer.SetTimeoutInterval(300000);  // no timer yet: nothing to set
+    m_timer.SetTimeoutInterval(300000); // no timer yet: nothing to set
     m_timer.ResetTimeoutTimer();
     EXPECT_FALSE(m_timer.idleTimer()->isActive());
 
@@ -278,7 +275,8 @@ TEST(CountDownWindow, TheButtonEscapeAndEnterKeepWorking) {
         const char* what;
         std::function<void(TfrmTimeout&)> press;
     } cases[] = {
-        {"button", [](TfrmTimeout& w) {
+        {"button",
+         [](TfrmTimeout& w) {
              QTest::mouseClick(w.findChild<QPushButton*>("cmdContinue"), Qt::LeftButton);
          }},
         {"Escape", [](TfrmTimeout& w) { QTest::keyClick(&w, Qt::Key_Escape); }},

@@ -7,10 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -23,7 +21,7 @@ using namespace std::string_literals;
 struct SectionSpec {
     std::string name;
     std::string data;
-    std::uint32_t type = 1;  // SHT_PROGBITS
+    std::uint32_t type = 1; // SHT_PROGBITS
 };
 
 struct ImageSpec {
@@ -62,7 +60,9 @@ public:
         names += ".shstrtab\0"s;
 
         std::string out(headerSize, '\0');
-        out.replace(0, 4, "\x7f" "ELF");
+        out.replace(0, 4,
+                    "\x7f"
+                    "ELF");
         out[4] = m_spec.is64 ? 2 : 1;
         out[5] = m_spec.bigEndian ? 2 : 1;
         out[6] = 1;
@@ -109,8 +109,10 @@ std::string image(const ImageSpec& spec) {
 TEST(ElfSection, FindsTheNamedSectionInEveryClassAndByteOrder) {
     for (const bool is64 : {false, true}) {
         for (const bool bigEndian : {false, true}) {
-            const ImageSpec spec{is64, bigEndian,
-                                 {{".text", "code"}, {".tolvane_version", "BLOCK"}, {".data", "d"}}};
+            const ImageSpec spec{
+                is64,
+                bigEndian,
+                {{".text", "code"}, {".tolvane_version", "BLOCK"}, {".data", "d"}}};
             const auto found = FindElfSection(image(spec), ".tolvane_version");
             ASSERT_TRUE(found.has_value()) << "64-bit " << is64 << " big-endian " << bigEndian;
             EXPECT_EQ(*found, "BLOCK");
@@ -138,9 +140,11 @@ TEST(ElfSection, RefusesWhatIsNotThereOrNotWhole) {
     } cases[] = {
         {"empty", ""},
         {"not ELF", "MZ\x90\0 this is some other program file"s},
-        {"unknown class", "\x7f" "ELF\x03\x01" + std::string(64, '\0')},
+        {"unknown class", "\x7f"
+                          "ELF\x03\x01" +
+                              std::string(64, '\0')},
         {"header only", whole.substr(0, 64)},
-        {"section headers cut", whole.substr(0, whole.size() - 10)},
+        {"section headers cut", whole.substr(0, whole.size() - 2 * 64 + 20)},
         {"section without file data", image(noBits)},
         {"section running past the end", pastEnd},
         {"name table index out of range", badNameTable},

@@ -18,41 +18,41 @@ namespace {
 using namespace std::string_literals;
 
 // A minimal ELF image: the given sections after the header, then the section headers.
-struct SectionSpec {
+struct SectionShape {
     std::string name;
     std::string data;
     std::uint32_t type = 1; // SHT_PROGBITS
 };
 
-struct ImageSpec {
+struct ImageShape {
     bool is64 = true;
     bool bigEndian = false;
-    std::vector<SectionSpec> sections;
+    std::vector<SectionShape> sections;
 };
 
 class ImageWriter {
 public:
-    explicit ImageWriter(const ImageSpec& spec) : m_spec(spec) {}
+    explicit ImageWriter(const ImageShape& shape) : m_shape(shape) {}
 
     void put(std::string& out, std::uint64_t at, unsigned width, std::uint64_t value) const {
         if (out.size() < at + width) {
             out.resize(at + width, '\0');
         }
         for (unsigned i = 0; i < width; ++i) {
-            const unsigned shift = 8 * (m_spec.bigEndian ? width - 1 - i : i);
+            const unsigned shift = 8 * (m_shape.bigEndian ? width - 1 - i : i);
             out[at + i] = static_cast<char>((value >> shift) & 0xff);
         }
     }
 
     std::string build() const {
-        const unsigned word = m_spec.is64 ? 8 : 4;
-        const unsigned headerSize = m_spec.is64 ? 64 : 52;
-        const unsigned entrySize = m_spec.is64 ? 64 : 40;
+        const unsigned word = m_shape.is64 ? 8 : 4;
+        const unsigned headerSize = m_shape.is64 ? 64 : 52;
+        const unsigned entrySize = m_shape.is64 ? 64 : 40;
 
         // Section 0 is the null section; the last one holds the names.
         std::string names("\0"s);
         std::vector<std::uint64_t> nameAt;
-        for (const auto& s : m_spec.sections) {
+        for (const auto& s : m_shape.sections) {
             nameAt.push_back(names.size());
             names += s.name + '\0';
         }
@@ -63,23 +63,23 @@ public:
         out.replace(0, 4,
                     "\x7f"
                     "ELF");
-        out[4] = m_spec.is64 ? 2 : 1;
-        out[5] = m_spec.bigEndian ? 2 : 1;
+        out[4] = m_shape.is64 ? 2 : 1;
+        out[5] = m_shape.bigEndian ? 2 : 1;
         out[6] = 1;
         std::vector<std::uint64_t> dataAt;
-        for (const auto& s : m_spec.sections) {
+        for (const auto& s : m_shape.sections) {
             dataAt.push_back(out.size());
             out += s.data;
         }
         const std::uint64_t namesAt = out.size();
         out += names;
         const std::uint64_t shoff = out.size();
-        const std::uint64_t count = m_spec.sections.size() + 2;
+        const std::uint64_t count = m_shape.sections.size() + 2;
 
-        put(out, m_spec.is64 ? 0x28 : 0x20, word, shoff);
-        put(out, m_spec.is64 ? 0x3a : 0x2e, 2, entrySize);
-        put(out, m_spec.is64 ? 0x3c : 0x30, 2, count);
-        put(out, m_spec.is64 ? 0x3e : 0x32, 2, count - 1);
+        put(out, m_shape.is64 ? 0x28 : 0x20, word, shoff);
+        put(out, m_shape.is64 ? 0x3a : 0x2e, 2, entrySize);
+        put(out, m_shape.is64 ? 0x3c : 0x30, 2, count);
+        put(out, m_shape.is64 ? 0x3e : 0x32, 2, count - 1);
         out.resize(shoff + count * entrySize, '\0');
 
         auto entry = [&](std::uint64_t index, std::uint64_t name, std::uint32_t type,
@@ -87,11 +87,11 @@ public:
             const std::uint64_t at = shoff + index * entrySize;
             put(out, at, 4, name);
             put(out, at + 4, 4, type);
-            put(out, at + (m_spec.is64 ? 24 : 16), word, offset);
-            put(out, at + (m_spec.is64 ? 32 : 20), word, size);
+            put(out, at + (m_shape.is64 ? 24 : 16), word, offset);
+            put(out, at + (m_shape.is64 ? 32 : 20), word, size);
         };
-        for (std::size_t i = 0; i < m_spec.sections.size(); ++i) {
-            const auto& s = m_spec.sections[i];
+        for (std::size_t i = 0; i < m_shape.sections.size(); ++i) {
+            const auto& s = m_shape.sections[i];
             entry(i + 1, nameAt[i], s.type, dataAt[i], s.data.size());
         }
         entry(count - 1, namesName, 3, namesAt, names.size());
@@ -99,34 +99,34 @@ public:
     }
 
 private:
-    const ImageSpec& m_spec;
+    const ImageShape& m_shape;
 };
 
-std::string image(const ImageSpec& spec) {
-    return ImageWriter(spec).build();
+std::string image(const ImageShape& shape) {
+    return ImageWriter(shape).build();
 }
 
 TEST(ElfSection, FindsTheNamedSectionInEveryClassAndByteOrder) {
     for (const bool is64 : {false, true}) {
         for (const bool bigEndian : {false, true}) {
-            const ImageSpec spec{
+            const ImageShape shape{
                 is64,
                 bigEndian,
                 {{".text", "code"}, {".tolvane_version", "BLOCK"}, {".data", "d"}}};
-            const auto found = FindElfSection(image(spec), ".tolvane_version");
+            const auto found = FindElfSection(image(shape), ".tolvane_version");
             ASSERT_TRUE(found.has_value()) << "64-bit " << is64 << " big-endian " << bigEndian;
             EXPECT_EQ(*found, "BLOCK");
-            EXPECT_FALSE(FindElfSection(image(spec), ".tolvane").has_value())
+            EXPECT_FALSE(FindElfSection(image(shape), ".tolvane").has_value())
                 << "a prefix of the name is not the name";
         }
     }
 }
 
 TEST(ElfSection, RefusesWhatIsNotThereOrNotWhole) {
-    const ImageSpec good{true, false, {{".tolvane_version", "BLOCK"}}};
+    const ImageShape good{true, false, {{".tolvane_version", "BLOCK"}}};
     const std::string whole = image(good);
 
-    const ImageSpec noBits{true, false, {{".tolvane_version", "BLOCK", 8}}};
+    const ImageShape noBits{true, false, {{".tolvane_version", "BLOCK", 8}}};
     std::string pastEnd = whole;
     ImageWriter(good).put(pastEnd, whole.size() - 3 * 64 + 64 + 24, 8, whole.size() + 1);
     std::string badNameTable = whole;
@@ -223,7 +223,7 @@ TEST(ProgramVersion, ReadsTheBlockBuiltIntoThisProgram) {
     EXPECT_FALSE(info.field("CompanyName").isEmpty());
     EXPECT_FALSE(info.field("Comments").isEmpty());
     EXPECT_TRUE(info.field("LegalCopyright").contains("Copyright"));
-    EXPECT_EQ(info.field("SpecialBuild"), "");
+    EXPECT_EQ(info.field("PrivateBuild"), "");
     EXPECT_EQ(FileVersionField(self, "ProductName"), "Tolvane");
 }
 

@@ -4,6 +4,7 @@
 #include "app/timeout_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +132,20 @@ TEST_F(InactivityTimer, IntervalsThatAreNoTimeOutAreIgnored) {
     EXPECT_EQ(m_timer.idleTimer()->interval(), TACTimeoutTimer::kInitialInterval);
     m_timer.SetTimeoutInterval(qint64{4000000} * 1000);
     EXPECT_GT(m_timer.idleTimer()->interval(), 0);
+}
+
+TEST_F(InactivityTimer, ItsTimerFiresWhileAMessageOfTheLoadWaits) {
+    QDialog waiting(&m_window);
+    m_timer.StartTimeoutTimer([&] { waiting.done(QDialog::Accepted); }, [] { return true; });
+    m_timer.SetTimeoutInterval(1);
+    bool gaveUp = false;
+    QTimer::singleShot(10000, &waiting, [&] {
+        gaveUp = true;
+        waiting.reject();
+    });
+    EXPECT_EQ(waiting.exec(), QDialog::Accepted);
+    EXPECT_FALSE(gaveUp) << "the time-out did not fire inside the modal loop";
+    EXPECT_TRUE(m_timer.TimedOut());
 }
 
 TEST_F(InactivityTimer, DuringTheLoadItClosesWithoutTheCountDown) {

@@ -1,0 +1,546 @@
+#include "broker/qzk_winsock.h"
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "broker/broker_error.h"
+#include "broker/debug_info_window.h"
+#include "broker/hourglass.h"
+#include "broker/socket_layer.h"
+#include "broker/wire_reply.h"
+#include "broker/wire_text.h"
+
+namespace tolvane::broker {
+
+namespace {
+
+constexpr size_t kReadChunk = 32767;
+constexpr int kHandshakeLimitSeconds = 30;
+constexpr std::string_view kKeepAliveName = "QZK IM HERE";
+constexpr std::string_view kRetryMarker = "U411";
+constexpr int kMaxSends = 4;
+
+const char* const kUcxRequired =
+    "Broker requires a UCX or single connection protocol and this port uses the callback "
+    "protocol.  The application is specified to be non-backwards compatible.  Installing patch "
+    "QZK*1.1*35 and activating this port number for UCX connections will correct the problem.";
+
+TQZKWinsock::DebugInfoWindow& DebugWindow() {
+    static TQZKWinsock::DebugInfoWindow window = [](const QString& text) {
+        TfrmDebugInfo::ShowModal(text);
+    };
+    return window;
+}
+
+} // namespace
+
+// What belongs to one connection, whichever link object uses it.
+struct TQZKWinsock::Channel {
+    net::NativeSocket socket = net::kNoSocket;
+    std::string marker;
+    bool untimed = false; // debug mode: calls are never timed
+    int timeLimit = kHandshakeLimitSeconds;
+    std::string inbox; // bytes received after the end of the last reply
+    ReplyParser parser;
+    // Replies of abandoned exchanges still to arrive (one may be half read in parser); they are
+    // read away before the next reply is taken, so a call never gets another call's answer.
+    int pendingReplies = 0;
+    // The byte stream is out of step or closed; nothing more can be exchanged over it.
+    bool broken = false;
+};
+
+namespace {
+
+std::mutex g_channelsMutex;
+std::map<int, std::unique_ptr<TQZKWinsock::Channel>>& Channels() {
+    static std::map<int, std::unique_ptr<TQZKWinsock::Channel>> channels;
+    return channels;
+}
+int g_nextHandle = 1;
+
+int AddChannel(net::NativeSocket socket, std::string_view marker, bool untimed) {
+    auto channel = std::make_unique<TQZKWinsock::Channel>();
+    channel->socket = socket;
+    channel->marker = marker;
+    channel->untimed = untimed;
+    std::lock_guard lock(g_channelsMutex);
+    const int handle = g_nextHandle++;
+    Channels().emplace(handle, std::move(channel));
+    return handle;
+}
+
+std::unique_ptr<TQZKWinsock::Channel> RemoveChannel(int handle) {
+    std::lock_guard lock(g_channelsMutex);
+    auto it = Channels().find(handle);
+    if (it == Channels().end()) {
+        return nullptr;
+    }
+    auto channel = std::move(it->second);
+    Channels().erase(it);
+    return channel;
+}
+
+// Feeds bytes to the channel's parser; true with the reply when one of our own completed (the
+// bytes after it are kept for the next read). Replies owed to abandoned exchanges are dropped.
+bool FeedReply(TQZKWinsock::Channel& channel, std::string_view bytes, Reply& out) {
+    while (!bytes.empty()) {
+        bytes.remove_prefix(channel.parser.feed(bytes));
+        if (!channel.parser.complete()) {
+            continue;
+        }
+        Reply reply = channel.parser.take();
+        if (channel.pendingReplies > 0) {
+            --channel.pendingReplies;
+            continue;
+        }
+        channel.inbox.assign(bytes);
+        out = std::move(reply);
+        return true;
+    }
+    return false;
+}
+
+bool FeedInbox(TQZKWinsock::Channel& channel, Reply& out) {
+    if (channel.inbox.empty()) {
+        return false;
+    }
+    const std::string bytes = std::move(channel.inbox);
+    channel.inbox.clear();
+    return FeedReply(channel, bytes, out);
+}
+
+net::Deadline ExchangeDeadline(const TQZKWinsock::Channel& channel) {
+    return channel.untimed ? net::Deadline{} : net::DeadlineAfter(channel.timeLimit);
+}
+
+bool Contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TQZKWinsock::TQZKWinsock() = default;
+
+TQZKWinsock::~TQZKWinsock() {
+    if (m_connected) {
+        CloseLink(m_lastSocket);
+    }
+}
+
+void TQZKWinsock::setDebugInfoWindow(DebugInfoWindow window) {
+    DebugWindow() = std::move(window);
+}
+
+TQZKWinsock::Channel* TQZKWinsock::channel(int socket) const {
+    std::lock_guard lock(g_channelsMutex);
+    const auto it = Channels().find(socket);
+    return it == Channels().end() ? nullptr : it->second.get();
+}
+
+std::string TQZKWinsock::LinkMarker(int socket) {
+    std::lock_guard lock(g_channelsMutex);
+    const auto it = Channels().find(socket);
+    return it == Channels().end() ? std::string() : it->second->marker;
+}
+
+bool TQZKWinsock::DrainFlag() const {
+    const Channel* c = channel(m_lastSocket);
+    return c && c->pendingReplies > 0;
+}
+
+void TQZKWinsock::closeChannel(int socket) {
+    const auto c = RemoveChannel(socket);
+    if (!c) {
+        return;
+    }
+    net::SetLingerZero(c->socket);
+    net::CloseSocket(c->socket);
+    net::StopWinsock();
+}
+
+void TQZKWinsock::RaiseLinkError(const std::string& action, int code) {
+    if (code <= 0) {
+        code = m_lastWinsockError;
+    }
+    throw MakeLinkError(action, code);
+}
+
+int TQZKWinsock::Connect(bool debugMode, const std::string& server, int callTimeLimit, int port) {
+    m_connected = false;
+    m_connectLimit = callTimeLimit;
+    int socket = 0;
+    int result = 0;
+    if (OldConnectionOnly) {
+        result = ConnectCallback(debugMode, server, port, socket);
+    } else {
+        try {
+            result = ConnectSingle(debugMode, server, port, socket);
+        } catch (const EBrokerError& e) {
+            if (IsBackwardsCompatible) {
+                result = ConnectCallback(debugMode, server, port, socket);
+            } else {
+                const std::string message = e.what();
+                if (Contains(message, "connection lost") ||
+                    (Contains(message, "recv") && Contains(message, "WSAECONNRESET"))) {
+                    throw EBrokerError(kUcxRequired, e.Action(), e.Code(), e.ErrorName());
+                }
+                throw;
+            }
+        }
+    }
+    if (result == 0) {
+        m_connected = true;
+    }
+    m_lastSocket = socket;
+    return socket;
+}
+
+int TQZKWinsock::openSocket(bool debugMode, const std::string& server, int port,
+                            std::string& clientAddress, std::string& clientName,
+                            std::string& serverAddress) {
+    m_lastWinsockError = 0;
+    if (const int code = net::StartWinsock(); code != 0) {
+        RaiseLinkError("WSAStartup", code);
+    }
+    const net::Deadline deadline =
+        debugMode ? net::Deadline{} : net::DeadlineAfter(std::max(m_connectLimit, 0));
+    auto fail = [this](const char* action, int code) {
+        net::StopWinsock();
+        RaiseLinkError(action, code);
+    };
+    std::string localName;
+    if (const int code = net::LocalHostName(localName); code != 0) {
+        fail("gethostname (local)", code);
+    }
+    net::HostAddress local;
+    if (const int code = net::LookupIPv4(localName, local, deadline); code != 0) {
+        fail("gethostbyname", code);
+    }
+    clientAddress = local.dotted;
+    clientName = local.officialName;
+    net::HostAddress remote;
+    if (const int code = net::LookupIPv4(server, remote, deadline); code != 0) {
+        fail("gethostbyname", code);
+    }
+    serverAddress = remote.dotted;
+    net::NativeSocket s = net::kNoSocket;
+    net::ConnectStep step = net::ConnectStep::socket;
+    if (const int code = net::ConnectTcp(serverAddress, port, deadline, s, step); code != 0) {
+        fail(step == net::ConnectStep::socket ? "socket" : "connect", code);
+    }
+    return AddChannel(s, kSingleMarker, debugMode);
+}
+
+int TQZKWinsock::ConnectSingle(bool debugMode, const std::string& server, int port,
+                               int& socket) {
+    HourglassCursor cursor;
+    std::string clientAddress, clientName, serverAddress;
+    socket = openSocket(debugMode, server, port, clientAddress, clientName, serverAddress);
+    std::string reply;
+    try {
+        reply = Exchange(socket, BuildConnectCommand(clientAddress, clientName));
+    } catch (...) {
+        closeChannel(socket);
+        throw;
+    }
+    if (reply == "(connection lost)") {
+        closeChannel(socket);
+        return kCodeConnectionLost;
+    }
+    if (reply != "accept") {
+        // Not left open: the server would keep a half-made session.
+        closeChannel(socket);
+        RaiseLinkError("NetCall", kCodeServerError);
+    }
+    return 0;
+}
+
+int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int port,
+                                 int& socket) {
+    HourglassCursor cursor;
+    std::string clientAddress, clientName, serverAddress;
+    const int first = openSocket(debugMode, server, port, clientAddress, clientName,
+                                 serverAddress);
+    socket = first;
+    Channel* c = channel(first);
+    c->marker = kCallbackMarker;
+
+    int localPort = 0;
+    if (const int code = net::LocalAddress(c->socket, clientAddress, localPort); code != 0) {
+        closeChannel(first);
+        RaiseLinkError("getsockname", code);
+    }
+    net::NativeSocket listening = net::kNoSocket;
+    int listeningPort = 0;
+    net::ListenStep step = net::ListenStep::socket;
+    if (const int code = net::ListenTcp(clientAddress, 1, listening, listeningPort, step);
+        code != 0) {
+        closeChannel(first);
+        static const char* const actions[] = {"socket (listening)", "bind", "getsockname",
+                                              "listen"};
+        RaiseLinkError(actions[static_cast<int>(step)], code);
+    }
+    auto closeListening = [&] {
+        net::SetLingerZero(listening);
+        net::CloseSocket(listening);
+    };
+    const std::string message = BuildCallbackConnect(clientAddress, listeningPort, clientName);
+    if (debugMode) {
+        DebugWindow()(QString::fromStdString("Start M job D EN^QZKTCP\r\nAddr = " +
+                                             clientAddress + "\r\nPort = " +
+                                             std::to_string(listeningPort)));
+    }
+    std::string reply;
+    try {
+        c->timeLimit = kHandshakeLimitSeconds;
+        reply = Exchange(first, message);
+    } catch (...) {
+        closeListening();
+        closeChannel(first);
+        throw;
+    }
+    if (reply == "(connection lost)") {
+        closeListening();
+        closeChannel(first);
+        return kCodeConnectionLost;
+    }
+    if (reply != "accept") {
+        closeListening();
+        closeChannel(first);
+        RaiseLinkError("NetCall", kCodeServerError);
+    }
+
+    // The link moves to the connection the server makes back; the first one is done.
+    net::StartWinsock();
+    const auto firstChannel = RemoveChannel(first);
+    net::StopWinsock();
+    if (const int code = net::SetLingerZero(firstChannel->socket); code != 0) {
+        net::CloseSocket(firstChannel->socket);
+        closeListening();
+        net::StopWinsock();
+        RaiseLinkError("setsockopt (connect)", code);
+    }
+    if (const int code = net::CloseSocket(firstChannel->socket); code != 0) {
+        closeListening();
+        net::StopWinsock();
+        RaiseLinkError("closesocket", code);
+    }
+    const net::Deadline deadline =
+        debugMode ? net::Deadline{} : net::DeadlineAfter(kHandshakeLimitSeconds);
+    net::NativeSocket accepted = net::kNoSocket;
+    for (;;) {
+        std::string peer;
+        if (const int code = net::Accept(listening, deadline, accepted, peer); code != 0) {
+            closeListening();
+            net::StopWinsock();
+            RaiseLinkError("accept", code);
+        }
+        // Only the server we asked may take the link; anyone else is turned away.
+        if (peer == serverAddress) {
+            break;
+        }
+        net::SetLingerZero(accepted);
+        net::CloseSocket(accepted);
+    }
+    socket = AddChannel(accepted, kCallbackMarker, debugMode);
+    net::SetLingerZero(listening);
+    if (const int code = net::CloseSocket(listening); code != 0) {
+        RaiseLinkError("closesocket (listening)", code);
+    }
+    return 0;
+}
+
+std::string TQZKWinsock::BuildCallbackCall(const std::string& rpcVersion, const std::string& name,
+                                           std::vector<WireParam>& params) {
+    return broker::BuildCallbackCall(rpcVersion, name, params);
+}
+
+std::string TQZKWinsock::CallServer(int socket, const std::string& name, int callTimeLimit,
+                                    std::vector<WireParam>& params, const std::string& rpcVersion,
+                                    std::string& security, std::string& error) {
+    Channel* c = channel(socket);
+    if (c) {
+        c->timeLimit = callTimeLimit;
+    }
+    std::optional<HourglassCursor> cursor;
+    if (name != kKeepAliveName) {
+        cursor.emplace();
+    }
+    const bool callback = c && c->marker == kCallbackMarker;
+    const std::string message = callback
+                                    ? BuildCallbackCall(rpcVersion, name, params)
+                                    : BuildCall(rpcVersion, name, params, IsBackwardsCompatible);
+    std::string data = Exchange(socket, message);
+    security = m_security;
+    error = m_error;
+    return data;
+}
+
+void TQZKWinsock::drain(Channel& c) {
+    const net::Deadline deadline = net::DeadlineAfter(0);
+    // Nothing has been sent yet, so whatever is complete here belongs to abandoned exchanges.
+    Reply unasked;
+    FeedInbox(c, unasked);
+    char buffer[kReadChunk];
+    while (c.pendingReplies > 0) {
+        size_t got = 0;
+        const int code = net::Receive(c.socket, buffer, sizeof buffer, deadline, got);
+        if (code == kWsaEtimedout) {
+            return; // the rest is read away before the next reply is taken
+        }
+        if (code != 0) {
+            c.broken = true;
+            m_lastWinsockError = code;
+            RaiseLinkError("recv", code);
+        }
+        if (got == 0) {
+            c.broken = true;
+            RaiseLinkError("connection lost", 0);
+        }
+        FeedReply(c, std::string_view(buffer, got), unasked);
+    }
+}
+
+std::string TQZKWinsock::readReplyData(Channel& c, const std::string& message) {
+    const net::Deadline deadline = ExchangeDeadline(c);
+    size_t sent = 0;
+    if (const int code = net::SendAll(c.socket, message, deadline, sent); code != 0) {
+        // Part of a request on the wire leaves the server reading a message that never ends.
+        if (sent > 0) {
+            c.broken = true;
+        }
+        m_lastWinsockError = code;
+        RaiseLinkError("send", code);
+    }
+    Reply reply;
+    if (!FeedInbox(c, reply)) {
+        char buffer[kReadChunk];
+        for (;;) {
+            size_t got = 0;
+            const int code = net::Receive(c.socket, buffer, sizeof buffer, deadline, got);
+            if (code == kWsaEtimedout) {
+                ++c.pendingReplies;
+                m_lastWinsockError = code;
+                RaiseLinkError("recv", code);
+            }
+            if (code != 0) {
+                c.broken = true;
+                m_lastWinsockError = code;
+                RaiseLinkError("recv", code);
+            }
+            if (got == 0) {
+                c.broken = true;
+                RaiseLinkError("connection lost", 0);
+            }
+            if (FeedReply(c, std::string_view(buffer, got), reply)) {
+                break;
+            }
+        }
+    }
+    m_security = std::move(reply.security);
+    m_error = std::move(reply.error);
+    if (reply.tooLarge) {
+        m_lastWinsockError = kWsaEmsgsize;
+        RaiseLinkError("recv", kWsaEmsgsize);
+    }
+    return std::move(reply.data);
+}
+
+std::string TQZKWinsock::Exchange(int socket, const std::string& message) {
+    m_lastSocket = socket;
+    m_lastWinsockError = 0;
+    m_security.clear();
+    m_error.clear();
+    Channel* c = channel(socket);
+    if (!c) {
+        RaiseLinkError("send", kWsaEnotsock);
+    }
+    if (c->broken) {
+        RaiseLinkError("send", kWsaEnotconn);
+    }
+    if (c->pendingReplies > 0) {
+        drain(*c);
+    }
+    std::string data;
+    for (int sends = 1;; ++sends) {
+        data = readReplyData(*c, message);
+        if (m_error != kRetryMarker || sends >= kMaxSends) {
+            break;
+        }
+    }
+    if (m_error == kRetryMarker) {
+        RaiseLinkError("Repeated Incomplete Reads on the server", kCodeServerCouldNotRead);
+    }
+    if (!data.empty() && data.front() == kServerErrorByte) {
+        RaiseLinkError(WireToUtf8(std::string_view(data).substr(1)), kCodeServerError);
+    }
+    return data;
+}
+
+std::string TQZKWinsock::ReadSegment(int socket) {
+    Channel* c = channel(socket);
+    if (!c) {
+        RaiseLinkError("recv", kWsaEnotsock);
+    }
+    const net::Deadline deadline = ExchangeDeadline(*c);
+    auto fill = [&](size_t needed) {
+        char buffer[kReadChunk];
+        while (c->inbox.size() < needed) {
+            size_t got = 0;
+            const int code = net::Receive(c->socket, buffer, sizeof buffer, deadline, got);
+            if (code != 0 || got == 0) {
+                c->broken = true;
+                m_lastWinsockError = code;
+                RaiseLinkError(got == 0 && code == 0 ? "connection lost" : "recv", code);
+            }
+            c->inbox.append(buffer, got);
+        }
+    };
+    fill(1);
+    const size_t n = static_cast<unsigned char>(c->inbox[0]);
+    fill(1 + n);
+    std::string segment = c->inbox.substr(1, n);
+    c->inbox.erase(0, 1 + n);
+    return segment;
+}
+
+void TQZKWinsock::Disconnect(int socket) {
+    if (!m_connected) {
+        return;
+    }
+    HourglassCursor cursor;
+    std::exception_ptr failure;
+    if (socket > 0) {
+        if (const Channel* c = channel(socket)) {
+            const std::string bye = c->marker == kCallbackMarker ? BuildCallbackDisconnect()
+                                                                 : BuildDisconnectCommand();
+            try {
+                Exchange(socket, bye);
+            } catch (const EBrokerError&) {
+                failure = std::current_exception();
+            }
+            closeChannel(socket);
+        }
+    }
+    m_connected = false;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void TQZKWinsock::CloseLink(int socket) {
+    if (!m_connected) {
+        return;
+    }
+    try {
+        Disconnect(socket);
+    } catch (const EBrokerError&) {
+        // Closing anyway: the socket is gone whatever the server made of the farewell.
+    }
+    m_connected = false;
+}
+
+} // namespace tolvane::broker

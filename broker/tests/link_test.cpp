@@ -1,0 +1,395 @@
+#include "broker/broker_error.h"
+#include "broker/qzk_winsock.h"
+#include "broker/wire_messages.h"
+#include "fake_server.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <stdexcept>
+
+using namespace tolvane::broker;
+using namespace tolvane::broker::testing;
+using namespace std::string_literals;
+
+namespace {
+
+using CallHandler = std::function<void(FakeConnection&, const Message&)>;
+
+// Accepts the connect, then hands each call to onCall until the client says goodbye.
+FakeServer::Script Serving(CallHandler onCall) {
+    return [onCall](FakeConnection& c) {
+        const auto connect = c.read();
+        if (!connect || connect->name != "TCPConnect") {
+            return;
+        }
+        c.send(Frame("accept"));
+        while (const auto call = c.read()) {
+            if (call->name == "#BYE#") {
+                c.send(Frame(""));
+                return;
+            }
+            onCall(c, *call);
+        }
+    };
+}
+
+std::vector<WireParam> WorkedExampleParams() {
+    return {{WireParamType::literal, "42", {}},
+            {WireParamType::list, "", {{"1", "A"}, {"2", "BC"}}}};
+}
+
+struct Call {
+    std::string data, security, error;
+};
+
+Call CallOn(TQZKWinsock& link, int socket, const std::string& name, int limit = 30,
+            std::vector<WireParam> params = {}) {
+    Call out;
+    out.data = link.CallServer(socket, name, limit, params, "0", out.security, out.error);
+    return out;
+}
+
+EBrokerError FailureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EBrokerError& e) {
+        return e;
+    }
+    return EBrokerError("(nothing raised)", "", -1, "");
+}
+
+std::string LinkMessage(const std::string& action, const std::string& name) {
+    return "Error encountered.\r\nFunction was: " + action + "\r\nError was: " + name;
+}
+
+} // namespace
+
+TEST(Link, ConnectsCallsAndSaysGoodbye) {
+    FakeServer server(Serving([](FakeConnection& c, const Message&) {
+        c.send(Frame("line1\r\nline2", "", "")); //
+    }));
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    ASSERT_GT(socket, 0);
+    EXPECT_TRUE(link.IsConnected());
+    EXPECT_EQ(TQZKWinsock::LinkMarker(socket), "[QZK]");
+
+    const Call call = CallOn(link, socket, "DEMO CALL", 30, WorkedExampleParams());
+    EXPECT_EQ(call.data, "line1\r\nline2");
+    link.Disconnect(socket);
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_EQ(TQZKWinsock::LinkMarker(socket), "");
+
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 3u);
+    const Message& connect = messages[0];
+    EXPECT_TRUE(connect.bytes.starts_with("[QZK]10304\x0aTCPConnect5"s));
+    ASSERT_EQ(connect.params.size(), 3u);
+    EXPECT_FALSE(connect.params[0].value.empty()); // the client's address
+    EXPECT_EQ(connect.params[1].value, "0");
+    auto params = WorkedExampleParams();
+    EXPECT_EQ(messages[1].bytes, BuildCall("0", "DEMO CALL", params, true));
+    EXPECT_EQ(messages[2].bytes, "[QZK]10304\x05#BYE#\x04");
+}
+
+TEST(Link, JoinsAReplyThatArrivesOneByteAtATime) {
+    FakeServer server(Serving([](FakeConnection& c, const Message&) {
+        c.sendByteByByte(Frame("first\r\nsecond", "", "xy"));
+    }));
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    const Call call = CallOn(link, socket, "X");
+    EXPECT_EQ(call.data, "first\r\nsecond");
+    EXPECT_EQ(call.error, "xy");
+    link.CloseLink(socket);
+}
+
+TEST(Link, ResendsOnIncompleteReadsAtMostFourTimes) {
+    struct Case {
+        int u411Replies;
+        int expectedSends;
+        int expectedCode;
+    };
+    for (const Case c : {Case{3, 4, 0}, Case{4, 4, kCodeServerCouldNotRead}}) {
+        std::atomic<int> sends{0};
+        FakeServer server(Serving([&](FakeConnection& conn, const Message&) {
+            conn.send(++sends <= c.u411Replies ? Frame("", "", "U411") : Frame("OK"));
+        }));
+        TQZKWinsock link;
+        const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+        if (c.expectedCode == 0) {
+            EXPECT_EQ(CallOn(link, socket, "X").data, "OK");
+        } else {
+            const EBrokerError e = FailureOf([&] { CallOn(link, socket, "X"); });
+            EXPECT_EQ(e.Code(), c.expectedCode);
+            EXPECT_EQ(std::string(e.what()),
+                      LinkMessage("Repeated Incomplete Reads on the server",
+                                  "Server unable to read input data correctly."));
+        }
+        EXPECT_EQ(sends.load(), c.expectedSends) << c.u411Replies;
+        // Every send was the same message.
+        const auto messages = server.messages();
+        for (size_t i = 2; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i].bytes, messages[1].bytes);
+        }
+        link.CloseLink(socket);
+    }
+}
+
+TEST(Link, LateReplyIsReadAwayAndNeverTakenAsTheNextAnswer) {
+    enum class When { beforeNextCall, withNextAnswer, splitAroundTimeout };
+    for (const When when : {When::beforeNextCall, When::withNextAnswer, When::splitAroundTimeout}) {
+        std::promise<void> clientGaveUp, lateSent;
+        auto gaveUp = clientGaveUp.get_future().share();
+        const std::string late = Frame("LATE ANSWER", "", "");
+        FakeServer server(Serving([&](FakeConnection& c, const Message& m) {
+            if (m.name == "SLOW") {
+                if (when == When::splitAroundTimeout) {
+                    c.send(late.substr(0, 4));
+                }
+                gaveUp.wait();
+                if (when == When::beforeNextCall) {
+                    c.send(late);
+                } else if (when == When::splitAroundTimeout) {
+                    c.send(late.substr(4));
+                }
+                lateSent.set_value();
+            } else if (when == When::withNextAnswer && m.name == "NEXT") {
+                c.send(late + Frame("MINE"));
+            } else {
+                c.send(Frame("MINE"));
+            }
+        }));
+        TQZKWinsock link;
+        const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+        const EBrokerError e = FailureOf([&] { CallOn(link, socket, "SLOW", 0); });
+        EXPECT_EQ(e.Code(), kWsaEtimedout);
+        EXPECT_EQ(std::string(e.what()), LinkMessage("recv", "WSAETIMEDOUT"));
+        EXPECT_TRUE(link.DrainFlag());
+        clientGaveUp.set_value();
+        lateSent.get_future().wait();
+
+        EXPECT_EQ(CallOn(link, socket, "NEXT").data, "MINE") << static_cast<int>(when);
+        EXPECT_FALSE(link.DrainFlag());
+        EXPECT_EQ(CallOn(link, socket, "AGAIN").data, "MINE");
+        link.CloseLink(socket);
+    }
+}
+
+TEST(Link, ServerClosingMidReplyIsConnectionLost) {
+    const std::string reply = Frame("DATA", "", "ab");
+    for (const size_t cut : {size_t{0}, size_t{1}, size_t{3}, size_t{6}}) {
+        FakeServer server(Serving([&](FakeConnection& c, const Message&) {
+            c.send(reply.substr(0, cut));
+            c.close();
+        }));
+        TQZKWinsock link;
+        const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+        const EBrokerError e = FailureOf([&] { CallOn(link, socket, "X"); });
+        EXPECT_EQ(e.Action(), "connection lost") << cut;
+        EXPECT_EQ(std::string(e.what()), LinkMessage("connection lost", "0"));
+        // The link is useless now; a further call says so at once.
+        const EBrokerError again = FailureOf([&] { CallOn(link, socket, "X"); });
+        EXPECT_EQ(again.Code(), kWsaEnotconn);
+        link.CloseLink(socket);
+    }
+}
+
+TEST(Link, ServerErrorByteGivesTheServersText) {
+    FakeServer server(Serving([](FakeConnection& c, const Message&) {
+        c.send(Frame("\x18M  ERROR=UNDEFINED^caf\xE9"));
+    }));
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    const EBrokerError e = FailureOf([&] { CallOn(link, socket, "X"); });
+    EXPECT_EQ(e.Code(), kCodeServerError);
+    EXPECT_EQ(e.Action(), "M  ERROR=UNDEFINED^caf\xC3\xA9");
+    EXPECT_EQ(e.ErrorName(), "M Error - Use ^ZTER");
+    EXPECT_TRUE(std::string(e.what()).ends_with("Error was: M Error - Use ^ZTER"));
+    // The link stays in step for the next call.
+    link.CloseLink(socket);
+}
+
+TEST(Link, ConnectAnswersOtherThanAccept) {
+    for (const std::string& answer : {"(connection lost)"s, "busy"s}) {
+        FakeServer server([&](FakeConnection& c) {
+            if (c.read()) {
+                c.send(Frame(answer));
+            }
+            c.read(std::chrono::milliseconds(2000)); // until the client closes
+        });
+        TQZKWinsock link;
+        link.IsBackwardsCompatible = false;
+        if (answer == "busy") {
+            const EBrokerError e =
+                FailureOf([&] { link.Connect(false, "127.0.0.1", 30, server.port()); });
+            EXPECT_EQ(e.Code(), kCodeServerError);
+            EXPECT_EQ(e.Action(), "NetCall");
+        } else {
+            const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+            EXPECT_FALSE(link.IsConnected());
+            EXPECT_EQ(FailureOf([&] { CallOn(link, socket, "X"); }).Code(), kWsaEnotsock);
+        }
+        EXPECT_EQ(server.connections(), 1);
+    }
+}
+
+TEST(Link, ConnectFailures) {
+    TQZKWinsock link;
+    link.IsBackwardsCompatible = false;
+    const EBrokerError refused =
+        FailureOf([&] { link.Connect(false, "127.0.0.1", 30, FakeServer::closedPort()); });
+    EXPECT_EQ(std::string(refused.what()), LinkMessage("connect", "WSAECONNREFUSED"));
+    EXPECT_EQ(refused.Code(), 10061);
+
+    const EBrokerError unknown =
+        FailureOf([&] { link.Connect(false, "no-such-host.invalid", 30, 9200); });
+    EXPECT_EQ(unknown.Action(), "gethostbyname");
+    EXPECT_EQ(unknown.Code(), 11001);
+}
+
+TEST(Link, NonBackwardCompatibleLinkNamesTheCallbackOnlyPort) {
+    FakeServer server([](FakeConnection& c) {
+        c.read();
+        c.close();
+    });
+    TQZKWinsock link;
+    link.IsBackwardsCompatible = false;
+    const EBrokerError e = FailureOf([&] { link.Connect(false, "127.0.0.1", 30, server.port()); });
+    EXPECT_EQ(std::string(e.what()),
+              "Broker requires a UCX or single connection protocol and this port uses the "
+              "callback protocol.  The application is specified to be non-backwards compatible.  "
+              "Installing patch QZK*1.1*35 and activating this port number for UCX connections "
+              "will correct the problem.");
+}
+
+namespace {
+
+// A server of the callback protocol: answers the connect and calls the client back from
+// backFrom; strangerFirst makes a connection from 127.0.0.2 before the real one.
+FakeServer::Script CallbackServer(std::atomic<bool>& strangerTurnedAway, bool strangerFirst,
+                                  bool refuseSingle) {
+    return [&strangerTurnedAway, strangerFirst, refuseSingle](FakeConnection& c) {
+        const auto connect = c.read();
+        if (!connect) {
+            return;
+        }
+        if (!connect->callback) {
+            if (refuseSingle) {
+                c.close();
+            }
+            return;
+        }
+        // "TCPconnect^address^port^host^"
+        const std::string& t = connect->params.at(0).value;
+        const size_t a = t.find('^') + 1, b = t.find('^', a), p = t.find('^', b + 1);
+        const std::string address = t.substr(a, b - a);
+        const int port = std::stoi(t.substr(b + 1, p - b - 1));
+        c.send(Frame("accept"));
+        c.read(std::chrono::milliseconds(500)); // the client closes this connection
+        if (strangerFirst) {
+            const int stranger = ConnectTo(address, port, "127.0.0.2");
+            if (stranger >= 0) {
+                char byte = 0;
+                strangerTurnedAway = ::recv(stranger, &byte, 1, 0) <= 0;
+                ::close(stranger);
+            }
+        }
+        std::atomic<bool> stop{false};
+        FakeConnection back(ConnectTo(address, port), stop);
+        while (const auto call = back.read()) {
+            if (call->command) {
+                back.send(Frame(""));
+                return;
+            }
+            std::string answer = call->name;
+            for (const auto& param : call->params) {
+                answer += "|" + param.value;
+                for (const auto& [sub, value] : param.mult) {
+                    answer += "," + sub + "=" + value;
+                }
+            }
+            back.send(Frame(answer));
+        }
+    };
+}
+
+} // namespace
+
+TEST(Link, CallbackProtocolServerConnectsBack) {
+    struct Case {
+        const char* what;
+        bool oldConnectionOnly;
+        bool strangerFirst;
+    };
+    for (const Case k : {Case{"callback only", true, false}, Case{"fallback", false, false},
+                         Case{"stranger first", true, true}}) {
+        std::atomic<bool> turnedAway{false};
+        FakeServer server(CallbackServer(turnedAway, k.strangerFirst, true));
+        TQZKWinsock link;
+        link.OldConnectionOnly = k.oldConnectionOnly;
+        const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+        ASSERT_TRUE(link.IsConnected()) << k.what;
+        EXPECT_EQ(TQZKWinsock::LinkMarker(socket), "{QZK}");
+        EXPECT_EQ(CallOn(link, socket, "DEMO CALL", 30, WorkedExampleParams()).data,
+                  "DEMO CALL|42|.x,1=A,2=BC")
+            << k.what;
+        link.Disconnect(socket);
+        if (k.strangerFirst) {
+            EXPECT_TRUE(turnedAway.load());
+        }
+        const auto names = server.names();
+        EXPECT_EQ(names.back(), "TCPconnect") << k.what;
+    }
+}
+
+TEST(Link, PackingOverflowSendsNothingAndLeavesTheLinkInStep) {
+    FakeServer server(Serving([](FakeConnection& c, const Message& m) {
+        c.send(Frame("answer to " + m.name));
+    }));
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    std::vector<WireParam> tooLong{{WireParamType::literal, std::string(1000, 'x'), {}}};
+    std::string security, error;
+    EXPECT_THROW(link.CallServer(socket, "BIG", 30, tooLong, "0", security, error),
+                 std::length_error);
+    EXPECT_EQ(CallOn(link, socket, "SMALL").data, "answer to SMALL");
+    EXPECT_EQ(server.names(), (std::vector<std::string>{"TCPConnect", "SMALL"}));
+    link.CloseLink(socket);
+}
+
+TEST(Link, ReadsOneCountedSegment) {
+    FakeServer server([](FakeConnection& c) {
+        if (c.read()) {
+            c.send(Frame("accept") + "\x03" "abc");
+        }
+        c.read();
+    });
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    EXPECT_EQ(link.ReadSegment(socket), "abc");
+    link.CloseLink(socket);
+}
+
+TEST(Link, HourglassShowsDuringCallsButNotDuringKeepAlive) {
+    ASSERT_NE(qobject_cast<QGuiApplication*>(QCoreApplication::instance()), nullptr);
+    std::vector<bool> busy;
+    FakeServer server(Serving([&](FakeConnection& c, const Message&) {
+        // The client thread is blocked in the call while this runs.
+        busy.push_back(QGuiApplication::overrideCursor() != nullptr);
+        c.send(Frame("ok"));
+    }));
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    CallOn(link, socket, "X");
+    CallOn(link, socket, "QZK IM HERE");
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    link.CloseLink(socket);
+}

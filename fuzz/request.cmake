@@ -1,0 +1,1 @@
+tolvane_fuzz(request SOURCES request.cpp LIBS tolvane_server)

@@ -1,0 +1,510 @@
+// mondrel-sim: the stand-in hospital server and its administration commands.
+#include "net/server.h"
+#include "store/demo_seed.h"
+#include "store/store.h"
+#include "store/users.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace tolvane::server;
+
+namespace {
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+constexpr const char* kOverview = R"(usage: mondrel-sim COMMAND [OPTIONS]
+
+The stand-in hospital server for Tolvane: broker listener, sign-on and the remote
+procedures of the anticoagulation clinic, with its data in one SQLite file.
+
+commands:
+  serve           run the server
+  init            create an empty database (no users, no patients)
+  seed-demo       create a database with the demo clinics, users and patients
+  select-patient  make a patient a user's current patient
+  add-user        add a user; the codes are read from a prompt or standard input
+  set-codes       give a user new access and verify codes (or a signature code)
+  set-keys        replace a user's security keys
+  set-options     replace a user's options (application contexts)
+  list-users      list the users with their keys and options
+
+"mondrel-sim COMMAND --help" explains one command.
+)";
+
+const std::map<std::string, std::string> kHelp = {
+    {"serve", R"(usage: mondrel-sim serve --db FILE [--bind ADDRESS] [--port N] [--today YYYY-MM-DD]
+                        [--server-timeout SECONDS]
+
+Listens for Tolvane and qzk-call on ADDRESS (default 127.0.0.1, loopback only) and port N
+(default 9200; 0 takes a free port, which is printed). --today fixes the server's date so
+runs are repeatable. --server-timeout (default 180) is how long a silent connection stays
+open; the client's keep-alive runs at 45 per cent of it. Stop with Ctrl-C.
+)"},
+    {"init", R"(usage: mondrel-sim init --db FILE
+
+Creates an empty database: the schema and the site's sign-on settings, without users or
+patients. Add users with add-user. Refuses a file that already exists.
+)"},
+    {"seed-demo", R"(usage: mondrel-sim seed-demo --db FILE [--reports DIR] [--today YYYY-MM-DD] [--replace]
+
+Creates a database holding the demo site: clinics, users and patients that show every path
+of the record load, with INR histories dated around today (or --today). --reports names the
+folder holding CVisit.rav and MAppt.rav (default: the reports folder of the source tree).
+Prints the demo users' sign-on codes and what each demo patient shows. Refuses an existing
+file unless --replace is given.
+)"},
+    {"select-patient", R"(usage: mondrel-sim select-patient --db FILE --user N --patient N
+
+Stands for the patient selection of the clinical record program: the patient becomes the
+user's current patient, which "TOLV PATIENT" answers when Tolvane starts without D=.
+--patient 0 clears the selection.
+)"},
+    {"add-user", R"(usage: mondrel-sim add-user --db FILE --name LAST,FIRST --full-name "First Last"
+                           [--title TITLE] [--service SERVICE] [--keys KEY,KEY]
+                           [--options OPTION,OPTION] [--divisions NUMBER,NUMBER]
+                           [--keep-verify]
+
+Adds a user and prints the user number. The access code, the verify code and, optionally,
+the electronic signature code are read from a prompt without echo, or one a line from
+standard input. The verify code must be changed at the first sign-on unless --keep-verify
+is given. The first division listed is the user's default.
+)"},
+    {"set-codes", R"(usage: mondrel-sim set-codes --db FILE --user N [--signature] [--keep-verify]
+
+Reads a new access code and verify code (or, with --signature, a new electronic signature
+code) from a prompt without echo or from standard input. A new verify code must be changed at
+the next sign-on unless --keep-verify is given.
+)"},
+    {"set-keys", R"(usage: mondrel-sim set-keys --db FILE --user N [KEY ...]
+
+Replaces the user's security keys, for example ZRPROGMODE, PROVIDER, QLES, QLELSE.
+)"},
+    {"set-options", R"(usage: mondrel-sim set-options --db FILE --user N [OPTION ...]
+
+Replaces the options the user holds, for example "TOLV ANTICOAGULATION CONTEXT".
+)"},
+    {"list-users", R"(usage: mondrel-sim list-users --db FILE
+
+Lists the users: number, name, keys, options and divisions. Codes are never shown.
+)"},
+};
+
+struct Args {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> positional;
+    bool help = false;
+
+    std::optional<std::string> get(const std::string& name) const {
+        const auto it = options.find(name);
+        return it == options.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::string require(const std::string& name) const {
+        if (auto value = get(name)) {
+            return *value;
+        }
+        throw UsageError("missing --" + name);
+    }
+    bool flag(const std::string& name) const { return options.count(name) > 0; }
+};
+
+Args parseArgs(int argc, char** argv, const std::vector<std::string>& flags,
+               const std::vector<std::string>& valued) {
+    Args args;
+    auto known = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            args.help = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            args.positional.push_back(arg);
+            continue;
+        }
+        std::string name = arg.substr(2);
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (known(flags, name) && !value) {
+            args.options[name] = "";
+        } else if (known(valued, name)) {
+            if (!value) {
+                if (i + 1 >= argc) {
+                    throw UsageError("--" + name + " needs a value");
+                }
+                value = argv[++i];
+            }
+            args.options[name] = *value;
+        } else {
+            throw UsageError("unknown option --" + name);
+        }
+    }
+    return args;
+}
+
+int number(const std::string& text, const std::string& what) {
+    try {
+        std::size_t used = 0;
+        const int value = std::stoi(text, &used);
+        if (used == text.size()) {
+            return value;
+        }
+    } catch (const std::exception&) {
+    }
+    throw UsageError(what + " must be a whole number, not \"" + text + "\"");
+}
+
+std::optional<Date> todayOption(const Args& args) {
+    const auto text = args.get("today");
+    if (!text) {
+        return std::nullopt;
+    }
+    const auto date = parseIsoDate(*text);
+    if (!date) {
+        throw UsageError("--today must be a date as YYYY-MM-DD, not \"" + *text + "\"");
+    }
+    return date;
+}
+
+std::vector<std::string> commaList(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (!item.empty()) {
+            out.push_back(item);
+        }
+    }
+    return out;
+}
+
+// A code from the terminal without echo, or one line of standard input.
+std::string readSecret(const std::string& prompt, bool optional = false) {
+    std::string line;
+    const bool tty = ::isatty(STDIN_FILENO) != 0;
+    termios saved{};
+    if (tty) {
+        std::fprintf(stderr, "%s", prompt.c_str());
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    const bool got = static_cast<bool>(std::getline(std::cin, line));
+    if (tty) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if ((!got || line.empty()) && !optional) {
+        throw std::runtime_error("no code given for: " + prompt);
+    }
+    return line;
+}
+
+std::int64_t userOption(Database& db, const Args& args) {
+    const int id = number(args.require("user"), "--user");
+    if (!findUser(db, id)) {
+        throw std::runtime_error("there is no user " + std::to_string(id));
+    }
+    return id;
+}
+
+std::string verifyOrFail(const std::string& code) {
+    if (const std::string problem = verifyCodeProblem(code); !problem.empty()) {
+        throw std::runtime_error(problem);
+    }
+    return code;
+}
+
+Server* g_server = nullptr;
+
+extern "C" void onSignal(int) {
+    if (g_server != nullptr) {
+        g_server->stop();
+    }
+}
+
+int serve(const Args& args) {
+    ServeOptions options;
+    options.dbPath = args.require("db");
+    options.bindAddress = args.get("bind").value_or("127.0.0.1");
+    options.port = number(args.get("port").value_or("9200"), "--port");
+    options.settings.today = todayOption(args);
+    options.settings.serverTimeout =
+        number(args.get("server-timeout").value_or("180"), "--server-timeout");
+    if (options.port < 0 || options.port > 65535) {
+        throw UsageError("--port must lie between 0 and 65535");
+    }
+    if (options.settings.serverTimeout < 1) {
+        throw UsageError("--server-timeout must be at least 1 second");
+    }
+    openStore(options.dbPath); // fails here, clearly, rather than on the first connection
+    Server server(options);
+    server.listen();
+    g_server = &server;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::printf("mondrel-sim listening on %s:%d (database %s)\n", options.bindAddress.c_str(),
+                server.port(), options.dbPath.c_str());
+    std::fflush(stdout);
+    server.serve();
+    g_server = nullptr;
+    std::printf("mondrel-sim stopped\n");
+    return 0;
+}
+
+void refuseExisting(const std::string& path) {
+    if (std::filesystem::exists(path)) {
+        throw std::runtime_error(path + " already exists");
+    }
+}
+
+int init(const Args& args) {
+    const std::string path = args.require("db");
+    refuseExisting(path);
+    createStore(path, HashCost::interactive());
+    std::printf("created %s\n", path.c_str());
+    return 0;
+}
+
+int seedDemoCommand(const Args& args) {
+    const std::string path = args.require("db");
+    if (args.flag("replace")) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(path + suffix);
+        }
+    } else if (std::filesystem::exists(path)) {
+        throw std::runtime_error(path + " already exists; give --replace to start it afresh");
+    }
+    DemoOptions options;
+    options.today = todayOption(args).value_or(Clock().today());
+    options.reportFolder = args.get("reports").value_or(TOLVANE_SOURCE_REPORTS);
+    auto db = createStore(path, HashCost::interactive());
+    std::printf("%s", seedDemo(*db, options).c_str());
+    return 0;
+}
+
+int selectPatient(const Args& args) {
+    auto db = openStore(args.require("db"));
+    const std::int64_t user = userOption(*db, args);
+    const int patient = number(args.require("patient"), "--patient");
+    if (patient == 0) {
+        db->run("UPDATE users SET current_patient_id = NULL WHERE id = ?", user);
+        std::printf("user %lld has no current patient\n", static_cast<long long>(user));
+        return 0;
+    }
+    auto name = db->query("SELECT name FROM patients WHERE id = ?", patient);
+    if (!name.step()) {
+        throw std::runtime_error("there is no patient " + std::to_string(patient));
+    }
+    db->run("UPDATE users SET current_patient_id = ? WHERE id = ?", patient, user);
+    std::printf("user %lld now has patient %d (%s) selected\n", static_cast<long long>(user),
+                patient, name.text(0).c_str());
+    return 0;
+}
+
+std::vector<std::int64_t> divisionIds(Database& db, const std::vector<std::string>& numbers) {
+    std::vector<std::int64_t> ids;
+    for (const std::string& n : numbers) {
+        auto d = db.query("SELECT id FROM divisions WHERE number = ?", n);
+        if (!d.step()) {
+            throw std::runtime_error("there is no division " + n);
+        }
+        ids.push_back(d.integer(0));
+    }
+    return ids;
+}
+
+int addUserCommand(const Args& args) {
+    auto db = openStore(args.require("db"));
+    NewUser user{args.require("name"), args.require("full-name"), args.get("title").value_or(""),
+                 args.get("service").value_or("")};
+    if (user.name.find(',') == std::string::npos || user.name.find('^') != std::string::npos) {
+        throw UsageError("--name must be LAST,FIRST without \"^\"");
+    }
+    const std::string access = readSecret("Access code: ");
+    const std::string verify = verifyOrFail(readSecret("Verify code: "));
+    const std::string signature = readSecret("Electronic signature code (optional): ", true);
+    const auto divisions = divisionIds(*db, commaList(args.get("divisions").value_or("")));
+    Transaction tx(*db);
+    const std::int64_t id = addUser(*db, user);
+    setAccessCode(*db, id, access);
+    setVerifyCode(*db, id, verify, Clock().today(), !args.flag("keep-verify"));
+    if (!signature.empty()) {
+        setSignatureCode(*db, id, signature);
+    }
+    setUserKeys(*db, id, commaList(args.get("keys").value_or("")));
+    setUserOptions(*db, id, commaList(args.get("options").value_or("")));
+    setUserDivisions(*db, id, divisions, divisions.empty() ? 0 : divisions.front());
+    db->run("INSERT INTO audit(at, user_id, action, detail) VALUES (?, NULL, 'user added', ?)",
+            Clock().stamp(), "user " + std::to_string(id));
+    tx.commit();
+    std::printf("%lld\n", static_cast<long long>(id));
+    return 0;
+}
+
+int setCodesCommand(const Args& args) {
+    auto db = openStore(args.require("db"));
+    const std::int64_t id = userOption(*db, args);
+    Transaction tx(*db);
+    if (args.flag("signature")) {
+        setSignatureCode(*db, id, readSecret("New electronic signature code: "));
+    } else {
+        setAccessCode(*db, id, readSecret("New access code: "));
+        setVerifyCode(*db, id, verifyOrFail(readSecret("New verify code: ")), Clock().today(),
+                      !args.flag("keep-verify"));
+    }
+    db->run("INSERT INTO audit(at, user_id, action, detail) VALUES (?, NULL, 'codes set', ?)",
+            Clock().stamp(), "user " + std::to_string(id));
+    tx.commit();
+    std::printf("codes of user %lld changed\n", static_cast<long long>(id));
+    return 0;
+}
+
+int setListCommand(const Args& args, bool keys) {
+    auto db = openStore(args.require("db"));
+    const std::int64_t id = userOption(*db, args);
+    Transaction tx(*db);
+    if (keys) {
+        setUserKeys(*db, id, args.positional);
+    } else {
+        setUserOptions(*db, id, args.positional);
+    }
+    tx.commit();
+    std::printf("%s of user %lld set\n", keys ? "keys" : "options", static_cast<long long>(id));
+    return 0;
+}
+
+int listUsers(const Args& args) {
+    auto db = openStore(args.require("db"));
+    auto users = db->query("SELECT id, name, full_name, disabled FROM users ORDER BY id");
+    while (users.step()) {
+        const std::int64_t id = users.integer(0);
+        std::string keys;
+        auto k = db->query("SELECT key FROM user_keys WHERE user_id = ? ORDER BY key", id);
+        while (k.step()) {
+            keys += (keys.empty() ? "" : ",") + k.text(0);
+        }
+        std::string options;
+        auto o = db->query("SELECT option FROM user_options WHERE user_id = ? ORDER BY option", id);
+        while (o.step()) {
+            options += (options.empty() ? "" : ",") + o.text(0);
+        }
+        std::string divisions;
+        for (const Division& d : userDivisions(*db, id)) {
+            divisions += (divisions.empty() ? "" : ",") + d.number + (d.isDefault ? "*" : "");
+        }
+        std::printf("%lld\t%s\t%s%s\tkeys: %s\toptions: %s\tdivisions: %s\n",
+                    static_cast<long long>(id), users.text(1).c_str(), users.text(2).c_str(),
+                    users.integer(3) ? " (disabled)" : "", keys.c_str(), options.c_str(),
+                    divisions.c_str());
+    }
+    return 0;
+}
+
+int runCommand(const std::string& command, int argc, char** argv) {
+    const Args args = [&] {
+        if (command == "serve") {
+            return parseArgs(argc, argv, {}, {"db", "bind", "port", "today", "server-timeout"});
+        }
+        if (command == "seed-demo") {
+            return parseArgs(argc, argv, {"replace"}, {"db", "reports", "today"});
+        }
+        if (command == "select-patient") {
+            return parseArgs(argc, argv, {}, {"db", "user", "patient"});
+        }
+        if (command == "add-user") {
+            return parseArgs(argc, argv, {"keep-verify"},
+                             {"db", "name", "full-name", "title", "service", "keys", "options",
+                              "divisions"});
+        }
+        if (command == "set-codes") {
+            return parseArgs(argc, argv, {"signature", "keep-verify"}, {"db", "user"});
+        }
+        if (command == "set-keys" || command == "set-options") {
+            return parseArgs(argc, argv, {}, {"db", "user"});
+        }
+        return parseArgs(argc, argv, {}, {"db"});
+    }();
+    if (args.help) {
+        std::printf("%s", kHelp.at(command).c_str());
+        return 0;
+    }
+    if (!args.positional.empty() && command != "set-keys" && command != "set-options") {
+        throw UsageError("unexpected argument \"" + args.positional.front() + "\"");
+    }
+    if (command == "serve") {
+        return serve(args);
+    }
+    if (command == "init") {
+        return init(args);
+    }
+    if (command == "seed-demo") {
+        return seedDemoCommand(args);
+    }
+    if (command == "select-patient") {
+        return selectPatient(args);
+    }
+    if (command == "add-user") {
+        return addUserCommand(args);
+    }
+    if (command == "set-codes") {
+        return setCodesCommand(args);
+    }
+    if (command == "set-keys" || command == "set-options") {
+        return setListCommand(args, command == "set-keys");
+    }
+    return listUsers(args);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "%s", kOverview);
+        return 2;
+    }
+    if (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" ||
+        std::string(argv[1]) == "help") {
+        std::printf("%s", kOverview);
+        return 0;
+    }
+    const std::string command = argv[1];
+    if (kHelp.count(command) == 0) {
+        std::fprintf(stderr, "mondrel-sim: unknown command \"%s\"\n\n%s", command.c_str(),
+                     kOverview);
+        return 2;
+    }
+    try {
+        return runCommand(command, argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "mondrel-sim %s: %s\n\n%s", command.c_str(), e.what(),
+                     kHelp.at(command).c_str());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mondrel-sim %s: %s\n", command.c_str(), e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,140 @@
+#include "procedures/fields.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tolvane::server {
+
+std::string field(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '^' || c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return out;
+}
+
+std::string joinPieces(const std::vector<std::string>& pieces, char delimiter) {
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            out.push_back(delimiter);
+        }
+        out += pieces[i];
+    }
+    return out;
+}
+
+std::string linePieces(const std::vector<std::string>& lines) {
+    // The client reads these pieces up to the first empty one: trailing empty lines are
+    // dropped and an empty line inside becomes one blank, so no line after it is lost.
+    std::size_t count = lines.size();
+    while (count > 0 && lines[count - 1].empty()) {
+        --count;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += "^" + (lines[i].empty() ? std::string(" ") : field(lines[i]));
+    }
+    return out;
+}
+
+std::string countedLines(const std::vector<std::string>& lines) {
+    const std::string pieces = linePieces(lines);
+    return std::to_string(std::count(pieces.begin(), pieces.end(), '^')) + pieces;
+}
+
+std::string clinicKey(std::int64_t id, std::string_view name) {
+    return std::to_string(id) + ";" + field(name);
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::int64_t> clinicFromKey(std::string_view key) {
+    return wholeNumber(key.substr(0, key.find(';')));
+}
+
+std::string makeVisitString(std::int64_t clinicId, Date date, int minutes,
+                            std::string_view category) {
+    const std::string iso = isoDate(date);
+    char time[24];
+    std::snprintf(time, sizeof time, "%02d%02d", minutes / 60, minutes % 60);
+    return std::to_string(clinicId) + ";" + iso.substr(0, 4) + iso.substr(5, 2) +
+           iso.substr(8, 2) + "." + time + ";" + std::string(category);
+}
+
+std::optional<Visit> parseVisitString(std::string_view text) {
+    const std::size_t a = text.find(';');
+    const std::size_t b = a == std::string_view::npos ? a : text.find(';', a + 1);
+    if (b == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto clinic = wholeNumber(text.substr(0, a));
+    const std::string_view when = text.substr(a + 1, b - a - 1);
+    const std::string_view category = text.substr(b + 1);
+    if (!clinic || when.size() != 13 || when[8] != '.' || category.size() != 1 ||
+        !std::isupper(static_cast<unsigned char>(category[0]))) {
+        return std::nullopt;
+    }
+    const std::string iso = std::string(when.substr(0, 4)) + "-" + std::string(when.substr(4, 2)) +
+                            "-" + std::string(when.substr(6, 2));
+    const auto date = parseIsoDate(iso);
+    const auto hours = wholeNumber(when.substr(9, 2));
+    const auto minutes = wholeNumber(when.substr(11, 2));
+    if (!date || !hours || !minutes || *hours > 23 || *minutes > 59) {
+        return std::nullopt;
+    }
+    return Visit{*clinic, *date, static_cast<int>(*hours * 60 + *minutes), std::string(category)};
+}
+
+std::string visitStringFor(CallContext& ctx, std::int64_t patientId, std::int64_t clinicId) {
+    const std::string today = isoDate(ctx.today());
+    auto appt = ctx.db().query(
+        "SELECT at FROM appointments WHERE patient_id = ? AND clinic_id = ? AND "
+        "substr(at, 1, 10) = ? AND status <> 'cancelled' ORDER BY at LIMIT 1",
+        patientId, clinicId, today);
+    int minutes = ctx.clock().minutesNow();
+    if (appt.step()) {
+        if (const auto at = parseIsoDateTime(appt.text(0)); at && at->minutes) {
+            minutes = *at->minutes;
+        }
+    }
+    auto cat = ctx.db().query("SELECT service_category FROM patients WHERE id = ?", patientId);
+    const std::string category = cat.step() && !cat.text(0).empty() ? cat.text(0) : "A";
+    return makeVisitString(clinicId, ctx.today(), minutes, category);
+}
+
+std::string answerStored(const std::string& stored) {
+    if (const auto value = parseIsoDateTime(stored)) {
+        return answerDateTime(*value);
+    }
+    return {};
+}
+
+std::optional<double> inrNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == '>' || text.front() == '<' || text.front() == ' ')) {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace tolvane::server

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "procedures/registry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::server {
+
+// A stored text made safe for one "^" piece: carets and line breaks become blanks.
+std::string field(std::string_view text);
+
+// Pieces joined with "^".
+std::string joinPieces(const std::vector<std::string>& pieces, char delimiter = '^');
+
+// "^line^line..." and "count^line^line..." as the record's text lines travel.
+std::string linePieces(const std::vector<std::string>& lines);
+std::string countedLines(const std::vector<std::string>& lines);
+
+// The clinic key the client carries: clinic number, ";", clinic name.
+std::string clinicKey(std::int64_t id, std::string_view name);
+std::optional<std::int64_t> clinicFromKey(std::string_view key);
+
+// The visit string: clinic number, visit date and time, service category. Opaque to the
+// client, which hands it back unchanged.
+std::string makeVisitString(std::int64_t clinicId, Date date, int minutes,
+                            std::string_view category);
+struct Visit {
+    std::int64_t clinicId = 0;
+    Date date;
+    int minutes = 0;
+    std::string category;
+};
+std::optional<Visit> parseVisitString(std::string_view text);
+
+// The visit string for a patient seen today in a clinic: the time of today's appointment
+// there, otherwise the time of the request.
+std::string visitStringFor(CallContext& ctx, std::int64_t patientId, std::int64_t clinicId);
+
+// A stored date (YYYY-MM-DD[THH:MM]) in the answer form, or empty.
+std::string answerStored(const std::string& stored);
+
+std::optional<std::int64_t> wholeNumber(std::string_view text);
+
+// The INR value of a result or entry as a number: ">10" counts as 10, "<0.8" as 0.8.
+std::optional<double> inrNumber(std::string_view text);
+
+} // namespace tolvane::server

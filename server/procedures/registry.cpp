@@ -1,0 +1,154 @@
+#include "procedures/registry.h"
+
+#include "net/log.h"
+#include "protocol/wire_text.h"
+
+#include <charconv>
+
+namespace tolvane::server {
+
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> kNoEntries;
+
+std::string shorten(std::string_view text, std::size_t limit) {
+    std::string out;
+    for (const char c : text.substr(0, limit)) {
+        out.push_back(static_cast<unsigned char>(c) < 32 ? '?' : c);
+    }
+    return out;
+}
+
+std::vector<Param> paramsFromWire(const std::vector<Param>& params) {
+    std::vector<Param> out;
+    out.reserve(params.size());
+    for (const Param& p : params) {
+        Param q;
+        q.type = p.type;
+        q.value = fromWire(p.value);
+        for (const auto& [subscript, value] : p.mult) {
+            q.mult.emplace_back(fromWire(subscript), fromWire(value));
+        }
+        out.push_back(std::move(q));
+    }
+    return out;
+}
+
+} // namespace
+
+std::string CallContext::literal(std::size_t index) const {
+    return index < m_params.size() ? m_params[index].value : std::string();
+}
+
+const std::vector<std::pair<std::string, std::string>>&
+CallContext::list(std::size_t index) const {
+    return index < m_params.size() ? m_params[index].mult : kNoEntries;
+}
+
+std::string CallContext::listValue(std::size_t index, std::string_view subscript) const {
+    for (const auto& [sub, value] : list(index)) {
+        if (sub == subscript) {
+            return value;
+        }
+    }
+    return {};
+}
+
+std::int64_t CallContext::userId() const {
+    if (!m_session.userId) {
+        throw Refusal("You are not signed on.");
+    }
+    return *m_session.userId;
+}
+
+std::int64_t CallContext::patientParam(std::size_t index) {
+    const std::string text = literal(index);
+    std::int64_t id = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (ec != std::errc{} || end != text.data() + text.size() || id <= 0) {
+        throw ProcedureFailure("\"" + shorten(text, 40) + "\" is not a patient number.");
+    }
+    auto stmt = m_db.query("SELECT 1 FROM patients WHERE id = ?", id);
+    if (!stmt.step()) {
+        throw ProcedureFailure("There is no patient with the number " + text + ".");
+    }
+    m_session.patientId = id;
+    return id;
+}
+
+void CallContext::audit(std::string_view action, std::optional<std::int64_t> patientId,
+                        std::string_view detail) {
+    m_db.run("INSERT INTO audit(at, user_id, patient_id, action, detail) VALUES (?, ?, ?, ?, ?)",
+             m_clock.stamp(), m_session.userId, patientId, action, detail);
+}
+
+void Registry::add(std::string name, Access access, Handler handler, std::string option) {
+    Procedure proc{name, access, std::move(option), std::move(handler)};
+    m_procedures.insert_or_assign(std::move(name), std::move(proc));
+}
+
+const Procedure* Registry::find(std::string_view name) const {
+    const auto it = m_procedures.find(name);
+    return it == m_procedures.end() ? nullptr : &it->second;
+}
+
+bool Registry::knowsOption(std::string_view option) const {
+    for (const auto& [name, proc] : m_procedures) {
+        if (proc.access == Access::Context && proc.option == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const Registry& procedures() {
+    static const Registry registry = [] {
+        Registry r;
+        registerBrokerProcedures(r);
+        registerSignOnProcedures(r);
+        registerPatientProcedures(r);
+        registerRecordProcedures(r);
+        registerDemographicsProcedures(r);
+        registerFlowsheetProcedures(r);
+        return r;
+    }();
+    return registry;
+}
+
+std::string dispatchCall(const Request& request, Session& session, Database& db,
+                         const ServerSettings& settings) {
+    const std::string name = fromWire(request.name);
+    const Procedure* proc = procedures().find(name);
+    if (proc == nullptr) {
+        return frameReply("Remote procedure '" + shorten(name, 100) +
+                              "' doesn't exist on the server.",
+                          {}, {});
+    }
+    if (proc->access != Access::Anytime && !session.userId) {
+        return frameReply("You must sign on before calling " + name + ".", {}, {});
+    }
+    if (proc->access == Access::Context && session.context != proc->option) {
+        if (session.context.empty()) {
+            return frameReply("Application context has not been created!", {}, {});
+        }
+        return frameReply("Remote procedure " + name + " is not allowed in the context " +
+                              session.context + ".",
+                          {}, {});
+    }
+    const std::vector<Param> params = paramsFromWire(request.params);
+    CallContext ctx(db, session, settings, params);
+    try {
+        const Answer answer = proc->handler(ctx);
+        return frameReply({}, {}, toWire(answerData(answer)));
+    } catch (const Refusal& refusal) {
+        return frameReply(toWire(refusal.what()), {}, {});
+    } catch (const ProcedureFailure& failure) {
+        return frameServerError(toWire(failure.what()));
+    } catch (const std::exception& e) {
+        logLine("error in " + name + ": " + e.what());
+        return frameServerError("The server could not complete " + name +
+                                "; the error is in the server's log.");
+    }
+}
+
+} // namespace tolvane::server

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "store/dates.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tolvane::server {
+
+inline constexpr int kMaxSignOnAttempts = 5;
+inline constexpr std::string_view kAnticoagulationOption = "TOLV ANTICOAGULATION CONTEXT";
+
+// Settings of the running server that procedures answer from.
+struct ServerSettings {
+    int serverTimeout = 180; // seconds a connection may stay silent
+    int listenerPort = 9200;
+    std::optional<Date> today;
+};
+
+// The state of one connection job.
+struct Session {
+    std::optional<std::int64_t> userId;        // signed on
+    std::optional<std::int64_t> pendingUserId; // codes right, verify code must change first
+    std::optional<std::int64_t> divisionId;
+    std::string context;                       // option of the open application context
+    int failedSignOns = 0;
+    std::optional<std::int64_t> patientId;     // patient last opened in this session
+    std::string peerAddress;
+};
+
+} // namespace tolvane::server

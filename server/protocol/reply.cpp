@@ -1,0 +1,47 @@
+#include "protocol/reply.h"
+
+#include <algorithm>
+
+namespace tolvane::server {
+
+namespace {
+
+constexpr std::size_t kMaxSegment = 255;
+
+void appendSegment(std::string& out, std::string_view text) {
+    text = text.substr(0, std::min(text.size(), kMaxSegment));
+    out.push_back(static_cast<char>(text.size()));
+    out.append(text);
+}
+
+} // namespace
+
+std::string answerData(const Answer& answer) {
+    if (answer.single) {
+        return answer.lines.empty() ? std::string() : answer.lines.front();
+    }
+    std::string out;
+    for (const std::string& line : answer.lines) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string frameReply(std::string_view security, std::string_view error, std::string_view data) {
+    std::string out;
+    out.reserve(data.size() + security.size() + error.size() + 3);
+    appendSegment(out, security);
+    appendSegment(out, error);
+    for (const char c : data) {
+        out.push_back(c == '\0' || c == '\x04' ? ' ' : c);
+    }
+    out.push_back('\x04');
+    return out;
+}
+
+std::string frameServerError(std::string_view text) {
+    return frameReply({}, {}, std::string(1, '\x18') + std::string(text));
+}
+
+} // namespace tolvane::server

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tolvane::server {
+
+// Limits of one incoming message; anything larger is refused before it is parsed.
+inline constexpr std::size_t kMaxMessageBytes = 1'000'000;
+inline constexpr std::size_t kMaxParams = 64;
+inline constexpr std::size_t kMaxListEntries = 20'000;
+
+enum class ParamType { Literal, Reference, List, Global, Empty, Stream };
+
+// One parameter of a call as it came off the wire (bytes of the wire's code page).
+struct Param {
+    ParamType type = ParamType::Literal;
+    std::string value;
+    std::vector<std::pair<std::string, std::string>> mult; // list and global entries, in order
+};
+
+enum class Protocol { Single, Callback };
+enum class MessageKind { Call, Connect, Disconnect };
+
+// One complete message of either protocol.
+struct Request {
+    Protocol protocol = Protocol::Single;
+    MessageKind kind = MessageKind::Call;
+    std::string name;    // remote procedure name, or the command name
+    std::string version; // RpcVersion of a call
+    std::vector<Param> params;
+    // Connect only: what the client says about itself (never trusted for where to connect).
+    std::string clientAddress;
+    std::string clientHost;
+    int callbackPort = 0;
+};
+
+struct ParseResult {
+    enum class Status { NeedMore, Complete, Malformed };
+    Status status = Status::NeedMore;
+    Request request;
+    std::size_t consumed = 0; // bytes of the complete message
+    std::string error;        // why a message is malformed
+};
+
+// Parses one message from the start of bytes. No I/O: NeedMore asks for more bytes.
+ParseResult parseRequest(std::string_view bytes);
+
+// Gathers bytes from a connection into messages, enforcing the size limit.
+class RequestReader {
+public:
+    // Adds received bytes; then call next() until it answers NeedMore.
+    void feed(std::string_view bytes);
+    ParseResult next();
+    bool empty() const { return m_buffer.empty(); }
+
+private:
+    std::string m_buffer;
+    bool m_failed = false;
+};
+
+} // namespace tolvane::server

@@ -1,0 +1,90 @@
+// Many clients signing on and loading a patient at the same moment.
+#include "support/fixture.h"
+#include "support/process.h"
+#include "support/wire_client.h"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <mutex>
+#include <thread>
+
+using namespace tolvane::server;
+using namespace tolvane::server::testing;
+
+namespace {
+
+constexpr int kClients = 50;
+
+using Transcript = std::vector<std::vector<std::string>>;
+
+// Everything a clinician's start-up reads for patient 10.
+Transcript loadPatient(WireClient& c) {
+    Transcript out;
+    for (const auto& [rpc, params] : std::vector<std::pair<const char*, std::vector<WireParam>>>{
+             {"TOLV1 PTCHECK", {"10"}},
+             {"TOLV PROVIDER", {}},
+             {"TOLVSET GETCLINS", {}},
+             {"TOLVSET GET", {"1;Alpha Clinic"}},
+             {"TOLVSET INDICS", {}},
+             {"TOLV HCT", {"10"}},
+             {"TOLV INR", {"10"}},
+             {"TOLV3 PTADR", {"10"}},
+             {"TOLV3 PTFONE", {"10"}},
+             {"TOLV1 ACDATA", {"10"}},
+             {"TOLV1 FLOWTT", {"10"}},
+             {"TOLV1 OUTINR", {"^^2.1^02/20/2026"}},
+             {"TOLV1 PCGOAL", {"10", "1"}},
+             {"TOLV2 SHOWRATE", {"10"}},
+         }) {
+        const Reply r = c.call(rpc, params);
+        if (!r.security.empty() || r.serverError()) {
+            throw std::runtime_error(std::string(rpc) + " failed: " + r.security + r.data);
+        }
+        out.push_back(r.lines());
+    }
+    return out;
+}
+
+TEST(Concurrency, FiftyClientsSignOnAndLoadAPatientAtOnce) {
+    TempDir dir;
+    const std::string db = makeFixtureStore(dir);
+    ServerProcess server(db, {"--today", "2026-03-10"});
+
+    Transcript expected;
+    {
+        WireClient c(server.port());
+        c.signOnWithContext(kFred.access, kFred.verify);
+        expected = loadPatient(c);
+    }
+    ASSERT_GT(expected[10].size(), 5u); // the history came back
+
+    std::latch start(kClients);
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    int matching = 0;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&] {
+            try {
+                WireClient c(server.port());
+                start.arrive_and_wait();
+                c.signOnWithContext(kFred.access, kFred.verify);
+                const Transcript got = loadPatient(c);
+                c.exchange(byeMessage());
+                const std::lock_guard lock(mutex);
+                matching += got == expected ? 1 : 0;
+            } catch (const std::exception& e) {
+                const std::lock_guard lock(mutex);
+                failures.push_back(e.what());
+            }
+        });
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
+    EXPECT_EQ(matching, kClients);
+}
+
+} // namespace

@@ -35,13 +35,13 @@ struct DemoUser {
 const std::vector<DemoUser> kUsers = {
     {1, "NOVAK,ALICE", "Alice Novak", "Clinical Pharmacist", "NOVAK1234", "ANTICOAG#1",
      "NOVAKSIGN1", {"PROVIDER", "QLES", "ZRPROGMODE"}, true, false,
-     "pharmacist who may order alone; programmer key; two divisions to choose from"},
+     "pharmacist who may order alone; programmer key"},
     {2, "BRANDT,MARCUS", "Marcus Brandt", "Registered Nurse", "BRANDT1234", "NURSING#1",
      "BRANDTSIGN1", {"QLELSE"}, true, false,
      "nurse without the ordering keys (orders need a provider); one division"},
     {3, "OKAFOR,GRACE", "Grace Okafor", "Staff Physician", "OKAFOR1234", "PROVIDER#1",
      "OKAFORSIGN1", {"PROVIDER", "QLES"}, true, false,
-     "provider with no patient selected: \"TOLV PATIENT\" answers 0"},
+     "provider with no patient selected (\"TOLV PATIENT\" answers 0); two divisions"},
     {4, "LINDQVIST,ERIK", "Erik Lindqvist", "Registered Nurse", "LINDQVIST1", "EXPIRED#1",
      "LINDQSIGN1", {}, true, true,
      "verify code expired: must change it at sign-on"},
@@ -350,7 +350,7 @@ void seedSite(Seeder& s, const DemoOptions& options) {
         setUserKeys(db, u.id, u.keys);
         setUserOptions(db, u.id, u.anticoagulation ? std::vector<std::string>{kOption}
                                                    : std::vector<std::string>{"ZR DIETETICS"});
-        if (u.id == 1) {
+        if (u.id == 3) {
             setUserDivisions(db, u.id, {1, 2}, 1);
         } else {
             setUserDivisions(db, u.id, {u.id == 6 ? 2 : 1}, u.id == 6 ? 2 : 1);

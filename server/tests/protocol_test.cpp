@@ -215,3 +215,60 @@ TEST(Decipher, UndoesTheClientsEncipherment) {
 }
 
 } // namespace
+
+// The client library's own message builders, so both sides are held to the same bytes.
+#include "broker/encipher.h"
+#include "broker/wire_messages.h"
+
+namespace {
+
+TEST(RequestParser, ReadsEveryMessageTheClientLibraryBuilds) {
+    using tolvane::broker::WireParam;
+    using tolvane::broker::WireParamType;
+    std::vector<WireParam> params = {
+        {WireParamType::literal, "101^1", {}},
+        {WireParamType::list, "", {{"0", "101"}, {"1", ""}, {"2", std::string(999, 'x')}}},
+        {WireParamType::list, "", {}},
+    };
+    std::vector<WireParam> callbackParams = params;
+    callbackParams.pop_back();
+
+    const ParseResult call =
+        parseRequest(tolvane::broker::BuildCall("0", "TOLV1 LOG", params, true));
+    ASSERT_EQ(call.status, Status::Complete) << call.error;
+    ASSERT_EQ(call.request.params.size(), 3u);
+    EXPECT_EQ(call.request.params[0].value, "101^1");
+    EXPECT_EQ(call.request.params[1].mult[1].second, "");
+    EXPECT_EQ(call.request.params[1].mult[2].second.size(), 999u);
+    EXPECT_TRUE(call.request.params[2].mult.empty());
+
+    const ParseResult callback =
+        parseRequest(tolvane::broker::BuildCallbackCall("0", "TOLV1 LOG", callbackParams));
+    ASSERT_EQ(callback.status, Status::Complete) << callback.error;
+    EXPECT_EQ(callback.request.name, "TOLV1 LOG");
+    ASSERT_EQ(callback.request.params.size(), 2u);
+    EXPECT_EQ(callback.request.params[1].mult.size(), 3u);
+
+    std::vector<WireParam> none;
+    EXPECT_EQ(parseRequest(tolvane::broker::BuildCall("1.106", "QZK IM HERE", none, true))
+                  .request.params.size(),
+              0u);
+    const ParseResult connect =
+        parseRequest(tolvane::broker::BuildConnectCommand("10.0.0.7", "ws7.example.org"));
+    EXPECT_EQ(connect.request.kind, MessageKind::Connect);
+    EXPECT_EQ(connect.request.clientHost, "ws7.example.org");
+    EXPECT_EQ(parseRequest(tolvane::broker::BuildDisconnectCommand()).request.kind,
+              MessageKind::Disconnect);
+    const ParseResult back =
+        parseRequest(tolvane::broker::BuildCallbackConnect("10.0.0.7", 51234, "ws7"));
+    ASSERT_EQ(back.status, Status::Complete) << back.error;
+    EXPECT_EQ(back.request.callbackPort, 51234);
+    EXPECT_EQ(parseRequest(tolvane::broker::BuildCallbackDisconnect()).request.kind,
+              MessageKind::Disconnect);
+
+    for (const char* text : {"", "NOVAK1234;ANTICOAG#1", "TOLV ANTICOAGULATION CONTEXT"}) {
+        EXPECT_EQ(decipherCode(tolvane::broker::EncipherCode(text)), text);
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
 #include "fake_server.h"
+#include "fake_site.h"
 #include "qt_printers.h"
 
 #include <QTemporaryDir>
@@ -17,73 +18,6 @@ using namespace tolvane::broker::testing;
 using namespace std::string_literals;
 
 namespace {
-
-// Answers a call with a whole reply frame, or nullopt to leave it to the site's defaults.
-using Override = std::function<std::optional<std::string>(const Message&)>;
-
-std::string Deciphered(const Message& m) {
-    return m.params.empty() ? std::string() : DecipherCode(m.params[0].value);
-}
-
-// A site that signs on the access code ACC with the verify code VER.
-std::string DefaultAnswer(const Message& m) {
-    if (m.name == "ZRS SIGNON SETUP") {
-        return Frame(Lines({"SIMSERVER", "VOL", "UCI", "9200", "5", "0"}));
-    }
-    if (m.name == "ZRS AV CODE") {
-        return Deciphered(m) == "ACC;VER"
-                   ? Frame(Lines({"42", "0", "0", "", "", "0"}))
-                   : Frame(Lines({"0", "0", "0", "Not a valid ACCESS CODE/VERIFY CODE pair."}));
-    }
-    if (m.name == "ZRS DIVISION GET") {
-        return Frame(Lines({"0"}));
-    }
-    if (m.name == "ZRS GET USER INFO") {
-        return Frame(Lines({"42", "POOL,JANE", "Jane Pool", "500^MAIN", "NURSE", "", "", "", "7"}));
-    }
-    if (m.name == "QZK GET BROKER INFO") {
-        return Frame(Lines({"300"}));
-    }
-    if (m.name == "QZK CREATE CONTEXT") {
-        const std::string option = Deciphered(m);
-        return (option.empty() || option == "TOLV ANTICOAGULATION CONTEXT")
-                   ? Frame("1")
-                   : Frame("", "The user does not have access to option " + option);
-    }
-    if (m.name == "QZK IM HERE") {
-        return Frame("1");
-    }
-    std::string echo = m.name;
-    for (const auto& p : m.params) {
-        echo += "|" + p.value;
-    }
-    return Frame(echo + "\r\nsecond line");
-}
-
-FakeServer::Script Site(Override override = {}) {
-    return [override](FakeConnection& c) {
-        const auto connect = c.read();
-        if (!connect || connect->name != "TCPConnect") {
-            return;
-        }
-        c.send(Frame("accept"));
-        while (const auto call = c.read()) {
-            if (call->name == "#BYE#") {
-                c.send(Frame(""));
-                return;
-            }
-            std::optional<std::string> answer;
-            if (override) {
-                answer = override(*call);
-            }
-            if (answer && answer->empty()) {
-                c.close(); // an empty answer stands for the server going away
-                return;
-            }
-            c.send(answer ? *answer : DefaultAnswer(*call));
-        }
-    };
-}
 
 std::vector<std::string> Without(std::vector<std::string> names, const std::string& drop) {
     std::erase(names, drop);

@@ -1,0 +1,25 @@
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "tools/qzk_call.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    tolvane::tools::QzkCallOptions options;
+    const QString error =
+        tolvane::tools::ParseQzkCallArguments(app.arguments().mid(1), options);
+    if (options.help) {
+        out << tolvane::tools::QzkCallHelp();
+        return tolvane::tools::kExitOk;
+    }
+    if (!error.isEmpty()) {
+        err << "qzk-call: " << error << "\nTry 'qzk-call --help'.\n";
+        return tolvane::tools::kExitUsage;
+    }
+    return tolvane::tools::RunQzkCall(options, tolvane::tools::CodesFromEnvironmentOrTerminal,
+                                      out, err);
+}

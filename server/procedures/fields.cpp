@@ -1,6 +1,7 @@
 #include "procedures/fields.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,17 @@ std::string joinPieces(const std::vector<std::string>& pieces, char delimiter) {
             out.push_back(delimiter);
         }
         out += pieces[i];
+    }
+    return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
     }
     return out;
 }

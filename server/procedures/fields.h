@@ -16,6 +16,9 @@ std::string field(std::string_view text);
 // Pieces joined with "^".
 std::string joinPieces(const std::vector<std::string>& pieces, char delimiter = '^');
 
+// A stored text of several lines (line feeds between them) as its lines.
+std::vector<std::string> splitLines(const std::string& text);
+
 // "^line^line..." and "count^line^line..." as the record's text lines travel.
 std::string linePieces(const std::vector<std::string>& lines);
 std::string countedLines(const std::vector<std::string>& lines);

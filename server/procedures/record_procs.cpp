@@ -88,20 +88,6 @@ std::vector<std::string> recordLines(Database& db, std::int64_t patient, std::st
     return out;
 }
 
-std::vector<std::string> splitText(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= text.size() && !text.empty()) {
-        const std::size_t end = text.find('\n', start);
-        out.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return out;
-}
-
 // "TOLV1 ACDATA": six lines; the header is line 4, its piece 19 tells who else holds the lock.
 Answer record(CallContext& ctx) {
     const std::int64_t patient = ctx.patientParam(0);
@@ -127,7 +113,7 @@ Answer record(CallContext& ctx) {
     auto rem = ctx.db().query("SELECT due_date, text FROM reminders WHERE patient_id = ?", patient);
     if (rem.step()) {
         reminderDate = answerStored(rem.text(0));
-        reminder = splitText(rem.text(1));
+        reminder = splitLines(rem.text(1));
     }
     const std::string indication = field(r.text(1)) + "=" + field(r.text(2));
     const std::string header = joinPieces({

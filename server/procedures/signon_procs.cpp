@@ -1,10 +1,10 @@
 // Sign-on: setup, introduction text, access and verify codes, divisions and the user's data.
+#include "procedures/fields.h"
 #include "procedures/registry.h"
 #include "protocol/cipher.h"
 #include "store/credentials.h"
 #include "store/users.h"
 
-#include <sstream>
 
 namespace tolvane::server {
 
@@ -32,16 +32,6 @@ Answer avAnswer(std::string user, bool refused, bool expired, std::string messag
                                     std::move(message), "0", std::to_string(lines.size())};
     out.insert(out.end(), lines.begin(), lines.end());
     return Answer::list(std::move(out));
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        out.push_back(line);
-    }
-    return out;
 }
 
 std::string describeStamp(const std::string& stamp, Date today) {

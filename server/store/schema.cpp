@@ -8,7 +8,7 @@ namespace tolvane::server {
 namespace {
 
 // Each entry moves the schema from version i to i + 1. Never edit a released step: add one.
-constexpr std::array<const char*, 1> kMigrations = {R"sql(
+constexpr std::array<const char*, 2> kMigrations = {R"sql(
 CREATE TABLE meta (
     key   TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -339,6 +339,11 @@ CREATE TRIGGER audit_no_update BEFORE UPDATE ON audit
 BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END;
 CREATE TRIGGER audit_no_delete BEFORE DELETE ON audit
 BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END;
+)sql",
+                                                      R"sql(
+-- Where an outside result was drawn, and whom a user's notes go to for cosignature.
+ALTER TABLE lab_results ADD COLUMN location TEXT NOT NULL DEFAULT '';
+ALTER TABLE users ADD COLUMN default_cosigner_id INTEGER REFERENCES users(id);
 )sql"};
 
 int currentVersion(Database& db) {

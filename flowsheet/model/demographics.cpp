@@ -1,0 +1,253 @@
+#include "demographics.h"
+
+#include "common/date_text.h"
+#include "common/pieces.h"
+#include "number_text.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tolvane {
+
+namespace {
+
+QString P(const QString& line, int n) {
+    return Piece(line, QLatin1Char('^'), n);
+}
+
+QString FirstLine(const QStringList& answer) {
+    return answer.isEmpty() ? QString() : answer.first();
+}
+
+// A month of the six-month rule, in days.
+constexpr double kDaysPerMonth = 30.4375;
+
+} // namespace
+
+QString LastHct::caption() const {
+    return hemoglobin ? QStringLiteral("Last Hgb") : QStringLiteral("Last HCT");
+}
+
+LastHct ReadLastHct(const QStringList& answer) {
+    const QString line = FirstLine(answer);
+    LastHct hct;
+    hct.value = P(line, 1);
+    hct.date = P(line, 2);
+    const QString test = P(line, 3).toUpper();
+    hct.hemoglobin =
+        test.contains(QLatin1String("HGB")) || test.contains(QLatin1String("HEMOGLOBIN"));
+    return hct;
+}
+
+QString CutInrValue(const QString& value) {
+    QString cut = value;
+    if (cut.contains(QLatin1Char('>'))) {
+        cut = Piece(cut, QLatin1Char('>'), 2);
+    }
+    if (cut.contains(QLatin1Char('<'))) {
+        cut = Piece(cut, QLatin1Char('<'), 2);
+    }
+    return cut;
+}
+
+LocalInrs ReadLocalInrs(const QStringList& answer) {
+    LocalInrs result;
+    QString latestDate;
+    for (qsizetype i = answer.size() - 1; i >= 0; --i) {
+        const QString& line = answer.at(i);
+        const auto value = ReadDecimalNumber(CutInrValue(P(line, 1)));
+        if (!value) {
+            continue;
+        }
+        latestDate = P(line, 3);
+        // Negative values are no results; they stay off the chart.
+        const auto x = ReadDecimalNumber(P(line, 4));
+        if (*value >= 0 && x) {
+            result.points.append({*x, *value, P(line, 3), false});
+        }
+    }
+    result.header.value = CutInrValue(P(FirstLine(answer), 1));
+    result.header.date = latestDate;
+    return result;
+}
+
+OutsideInrs ReadOutsideInrs(const QStringList& answer) {
+    OutsideInrs result;
+    for (qsizetype i = answer.size() - 1; i >= 0; --i) {
+        const QString& line = answer.at(i);
+        if (P(line, 1).isEmpty()) {
+            continue;
+        }
+        const auto value = ReadDecimalNumber(CutInrValue(P(line, 1)));
+        const auto x = ReadDecimalNumber(P(line, 2));
+        if (!value || !x) {
+            continue;
+        }
+        // The highest outside value sets the axis, so that none of them is cut off.
+        result.axisMaximum = std::max(result.axisMaximum, *value);
+        result.points.append({*x, *value, P(line, 3), true});
+    }
+    if (!answer.isEmpty()) {
+        result.newest = {P(answer.last(), 1), P(answer.last(), 3)};
+    }
+    return result;
+}
+
+bool LaterDay(QDate x, QDate y) {
+    if (!x.isValid()) {
+        return false;
+    }
+    return !y.isValid() || x > y;
+}
+
+HeaderAfterOutside ApplyNewestOutsideInr(const HeaderInr& header, const HeaderInr& newestOutside,
+                                         QDate today) {
+    HeaderAfterOutside result{header, std::nullopt};
+    if (newestOutside.value.isEmpty()) {
+        return result;
+    }
+    const QDate outsideDate = ReadShortDate(newestOutside.date, today);
+    if (!outsideDate.isValid()) {
+        return result;
+    }
+    if (header.date.isEmpty()) {
+        result.header = newestOutside;
+        return result;
+    }
+    const QDate headerDate = ReadShortDate(header.date, today);
+    if (!headerDate.isValid()) {
+        return result;
+    }
+    result.outsideLater = LaterDay(outsideDate, headerDate);
+    if (*result.outsideLater) {
+        result.header = newestOutside;
+    }
+    return result;
+}
+
+QList<InrPoint> ChartPoints(const QList<InrPoint>& local, const QList<InrPoint>& outside) {
+    QList<InrPoint> points = local + outside;
+    std::stable_sort(points.begin(), points.end(),
+                     [](const InrPoint& a, const InrPoint& b) { return a.x < b.x; });
+    return points;
+}
+
+QString ChartTitle(const QString& goal) {
+    if (goal.isEmpty()) {
+        return QStringLiteral("INR");
+    }
+    return QStringLiteral("INR  (Goal: ") + goal + QLatin1Char(')');
+}
+
+QString ContactAddress::caption() const {
+    return temporary ? QStringLiteral("TEMPORARY address:")
+                     : QStringLiteral("Official Contact Information");
+}
+
+ContactAddress ReadContactAddress(const QStringList& answer) {
+    const QString line = FirstLine(answer);
+    const QString blank = QStringLiteral(" ");
+    ContactAddress a;
+    a.line1 = P(line, 1) + blank;
+    a.line2 = P(line, 2) + blank;
+    a.line3 = P(line, 3) + blank;
+    if (!(P(line, 4).isEmpty() && P(line, 5).isEmpty() && P(line, 6).isEmpty())) {
+        a.cityStateZip = P(line, 4) + QStringLiteral(",  ") + P(line, 5) + QStringLiteral("  ") +
+                         P(line, 6) + blank;
+    }
+    if (a.line2 == blank) {
+        a.line2 = a.line3;
+        a.line3.clear();
+    }
+    if (a.line2 == blank) {
+        a.line2 = a.cityStateZip;
+        a.cityStateZip.clear();
+    }
+    a.badAddress = P(line, 7) == QLatin1String("1");
+    a.temporary = P(line, 8) == QLatin1String(".121");
+    return a;
+}
+
+Telephones ReadTelephones(const QStringList& answer) {
+    const QString line = FirstLine(answer);
+    return {QStringLiteral("Home Phone: ") + P(line, 1) + QLatin1Char(' '),
+            QStringLiteral("Work Phone: ") + P(line, 2) + QLatin1Char(' ')};
+}
+
+QString PercentInGoalScope::caption() const {
+    return stableOnly ? QStringLiteral("Percent in Goal (stable):")
+                      : QStringLiteral("Percent in Goal (ALL):");
+}
+
+QString PercentInGoalScope::flag() const {
+    return stableOnly ? QStringLiteral("1") : QString();
+}
+
+PercentInGoal ReadPercentInGoal(const QStringList& answer) {
+    const QString line = FirstLine(answer);
+    return {P(line, 1) + QLatin1Char('%'),
+            QStringLiteral("of ") + P(line, 2) + QStringLiteral(" INR values:")};
+}
+
+ShowRate ReadShowRate(const QStringList& answer) {
+    const QString line = FirstLine(answer);
+    if (P(line, 1).isEmpty()) {
+        return {QStringLiteral("None"), QString()};
+    }
+    return {P(line, 1) + QLatin1Char('%'),
+            QStringLiteral("of ") + P(line, 2) + QStringLiteral(" visits:")};
+}
+
+std::optional<GoalRange> ReadGoalRange(const QString& goal) {
+    const auto low = ReadDecimalNumber(Piece(goal, QLatin1Char('-'), 1));
+    const auto high = ReadDecimalNumber(Piece(goal, QLatin1Char('-'), 2));
+    if (!low || !high) {
+        return std::nullopt;
+    }
+    return GoalRange{*low, *high};
+}
+
+InrColouring ColourForInr(const QString& value, const QString& goal) {
+    if (value.startsWith(QLatin1String("  "))) {
+        return InrColouring::unchanged;
+    }
+    if (value.contains(QLatin1Char('>')) || value.contains(QLatin1Char('<'))) {
+        return InrColouring::outOfGoal;
+    }
+    if (value.isEmpty() || goal.isEmpty() ||
+        goal.compare(QLatin1String("other"), Qt::CaseInsensitive) == 0) {
+        return InrColouring::unchanged;
+    }
+    const auto number = ReadDecimalNumber(value);
+    const auto range = ReadGoalRange(goal);
+    if (!number || !range) {
+        return InrColouring::unchanged;
+    }
+    // All three in single precision, so that a value typed like a bound equals it.
+    const float v = float(*number);
+    if (v > float(range->high) || v < float(range->low)) {
+        return InrColouring::outOfGoal;
+    }
+    return InrColouring::inGoal;
+}
+
+bool IsOwnLab(const QString& location) {
+    return location == QLatin1String("NerithMC") || location == QLatin1String("PNerithMC");
+}
+
+void RecentInrText::addEntry(const QString& entryLine, QDate today) {
+    const QString inr = P(entryLine, 3);
+    const QString location = Piece(P(entryLine, 4), QLatin1Char('|'), 1);
+    const QString dateText = Piece(P(entryLine, 1), QLatin1Char('|'), 2);
+    if (inr.isEmpty() || IsOwnLab(location)) {
+        return;
+    }
+    const QDate date = ReadShortDate(dateText, today);
+    // Whole calendar days, so the result does not depend on the time of day.
+    if (!date.isValid() || std::llabs(today.daysTo(date)) >= 6 * kDaysPerMonth) {
+        return;
+    }
+    m_text += QLatin1Char('^') + inr + QLatin1Char('^') + dateText;
+}
+
+} // namespace tolvane

@@ -1,0 +1,272 @@
+#include "history.h"
+
+#include "common/date_text.h"
+#include "common/pieces.h"
+#include "demographics.h"
+#include "number_text.h"
+
+#include <algorithm>
+
+namespace tolvane {
+
+namespace {
+
+// The text with its piece n (from 1) replaced; missing pieces before it are added empty.
+QString WithPiece(const QString& text, QChar delimiter, int n, const QString& value) {
+    QStringList pieces = text.split(delimiter);
+    while (pieces.size() < n) {
+        pieces.append(QString());
+    }
+    pieces[n - 1] = value;
+    return pieces.join(delimiter);
+}
+
+QString FirstWord(const QString& line) {
+    return Piece(line, QLatin1Char(' '), 1);
+}
+
+bool IsTrailerWord(const QString& word) {
+    return word == QLatin1String("Next") || word == QLatin1String("Missed");
+}
+
+} // namespace
+
+QString EntryLine::piece(int n) const {
+    return Piece(m_text, QLatin1Char('^'), n);
+}
+
+EntryCounts EntryLine::counts() const {
+    const QString counts = Piece(piece(1), QLatin1Char('|'), 1);
+    EntryCounts result;
+    result.comments = std::max(0, ReadWholeNumber(Piece(counts, QLatin1Char(','), 1)).value_or(0));
+    result.complications =
+        std::max(0, ReadWholeNumber(Piece(counts, QLatin1Char(','), 2)).value_or(0));
+    return result;
+}
+
+QString EntryLine::dateText() const {
+    return Piece(piece(1), QLatin1Char('|'), 2);
+}
+QString EntryLine::entryNumber() const {
+    return piece(2);
+}
+QString EntryLine::inr() const {
+    return piece(3);
+}
+QString EntryLine::lab() const {
+    return piece(4);
+}
+QString EntryLine::labLocation() const {
+    return Piece(lab(), QLatin1Char('|'), 1);
+}
+QString EntryLine::labPhone() const {
+    return Piece(lab(), QLatin1Char('|'), 2);
+}
+QString EntryLine::labFax() const {
+    return Piece(lab(), QLatin1Char('|'), 3);
+}
+QString EntryLine::pillStrength() const {
+    return piece(5);
+}
+QString EntryLine::weeklyDose() const {
+    return piece(6);
+}
+QString EntryLine::dailyMilligrams() const {
+    return piece(7);
+}
+QString EntryLine::notice() const {
+    return piece(8);
+}
+QString EntryLine::enteredBy() const {
+    return piece(10);
+}
+QString EntryLine::visitCode() const {
+    return piece(13);
+}
+
+void EntryLine::setEdited(const QString& date, const QString& inr, const QString& notice,
+                          const QString& weeklyDose) {
+    const QString first = Piece(piece(1), QLatin1Char('|'), 1) + QLatin1Char('|') + date;
+    m_text = WithPiece(m_text, QLatin1Char('^'), 1, first);
+    m_text = WithPiece(m_text, QLatin1Char('^'), 3, inr);
+    m_text = WithPiece(m_text, QLatin1Char('^'), 6, weeklyDose);
+    m_text = WithPiece(m_text, QLatin1Char('^'), 8, notice);
+}
+
+LabFields LabFieldsOf(const EntryLine& line) {
+    return {IsOwnLab(line.labLocation()) ? QString() : line.labLocation(), line.labPhone(),
+            line.labFax()};
+}
+
+CommentsAndTrailer SplitTrailer(const QStringList& comments) {
+    if (comments.isEmpty()) {
+        return {{QString()}, QString()};
+    }
+    CommentsAndTrailer result{comments, QString()};
+    const QString last = comments.last();
+    const QString word = FirstWord(last);
+    if (IsTrailerWord(word)) {
+        result.trailer = last;
+        result.memo.removeLast();
+    } else if (word == QLatin1String("Edited")) {
+        const qsizetype before = comments.size() - 2;
+        if (before >= 0 && IsTrailerWord(FirstWord(comments.at(before)))) {
+            result.trailer = comments.at(before);
+            result.memo.removeAt(before);
+        }
+    } else {
+        // Older entries end with the bare next draw date.
+        result.trailer = QStringLiteral("Next draw: ") + last;
+        result.memo.removeLast();
+    }
+    return result;
+}
+
+QList<std::pair<QString, QString>> LogCall::listParameter() const {
+    QList<std::pair<QString, QString>> items{
+        {QStringLiteral("0"), patientNumber},
+        {QStringLiteral("1"), entryNumber},
+        {QStringLiteral("2"), date},
+        {QStringLiteral("3"), inr},
+        {QStringLiteral("4"), notice},
+        {QStringLiteral("5"), weeklyDose},
+        {QStringLiteral("6"), userNumber},
+        {QStringLiteral("7"), QString::number(commentLines.size())},
+    };
+    for (qsizetype i = 0; i < commentLines.size(); ++i) {
+        items.append({QString::number(8 + i), commentLines.at(i)});
+    }
+    return items;
+}
+
+QString LogCall::literalParameter() const {
+    return removeComplications ? QStringLiteral("0") : QString();
+}
+
+LogCall BuildLogCall(const EntryEditState& state, const EntryEditValues& values,
+                     const PatientContext& context, const QDateTime& now) {
+    LogCall call;
+    call.patientNumber = context.patientNumber;
+    call.entryNumber = state.entryNumber;
+    call.userNumber = context.userNumber;
+    call.removeComplications = values.removeComplications;
+
+    const QDate loaded = ReadShortDate(state.loadedDate, now.date());
+    const QString loadedDate = loaded.isValid() ? ShortDateText(loaded) : state.loadedDate;
+    if (values.deleteEntry) {
+        call.date = loadedDate;
+    } else {
+        // A picker without a date leaves the entry on its date.
+        call.date = values.date.isValid() ? ShortDateText(values.date) : loadedDate;
+        call.inr = values.inr;
+        call.notice = values.notice;
+        call.weeklyDose = values.weeklyDose;
+        call.commentLines = values.memo;
+    }
+    const QString today = ShortDateText(now.date());
+    if (values.removeComplications) {
+        call.commentLines.append(QStringLiteral("Complication entry deleted by: ") +
+                                 context.userName + QStringLiteral(" on ") + today);
+    }
+    if (values.deleteEntry) {
+        call.commentLines.append(QStringLiteral("Entry deleted by: ") + context.userName +
+                                 QStringLiteral(" on ") + today);
+    } else {
+        call.commentLines.append(QStringLiteral("Edited by: ") + context.userName +
+                                 QStringLiteral(" - ") + today + QLatin1Char(' ') +
+                                 LongTimeText(now.time()));
+        // An edit of an entry without a trailer adds no empty line for it.
+        if (!state.trailer.isEmpty()) {
+            call.commentLines.append(state.trailer);
+        }
+    }
+    return call;
+}
+
+History History::Load(const QStringList& answer, QDate today) {
+    History h;
+    h.m_answerLineCount = int(answer.size());
+    RecentInrText recent;
+    int largest = 0;
+    qsizetype p = 0;
+    while (p < answer.size()) {
+        // An empty line cannot be an entry (an answer may end with one).
+        if (answer.at(p).isEmpty()) {
+            ++p;
+            continue;
+        }
+        const EntryLine line(answer.at(p));
+        const int index = h.entryCount();
+        const QString number = line.entryNumber();
+        if (!number.isEmpty()) {
+            const int value = ReadWholeNumber(number).value_or(-1);
+            if (value > largest) {
+                largest = value;
+                h.m_newestEntry = index;
+            }
+        }
+        const EntryCounts counts = line.counts();
+        QStringList comments = answer.mid(p + 1, counts.comments);
+        if (counts.comments == 0) {
+            comments = {kNoComments};
+        }
+        p += 1 + counts.comments;
+        QStringList complications;
+        if (counts.complications > 0 && p < answer.size()) {
+            complications = answer.mid(p, counts.complications);
+            p += counts.complications;
+        }
+        h.m_entryLines.append(line);
+        h.m_TCommArr.append(comments);
+        h.m_TCompArr.append(complications);
+        h.m_TDUZArr.append(line.enteredBy());
+        recent.addEntry(line.text(), today);
+    }
+    h.m_recentInrText = recent.text();
+    return h;
+}
+
+int History::gridRowCount() const {
+    return std::max(m_answerLineCount, entryCount() + 1);
+}
+
+int History::gridTopRow() const {
+    return entryCount() > 9 ? entryCount() - 7 : 1;
+}
+
+int History::entryOfRow(int row) const {
+    const int entry = row - 1;
+    return entry >= 0 && entry < entryCount() ? entry : -1;
+}
+
+HistoryRow History::row(int entry) const {
+    const EntryLine& line = m_entryLines.at(entry);
+    return {line.dateText(), line.inr(), line.notice(), line.weeklyDose(),
+            m_TCompArr.at(entry).isEmpty() ? QString() : QStringLiteral(" *")};
+}
+
+EntryEditState History::beginEdit(int entry) const {
+    const EntryLine& line = m_entryLines.at(entry);
+    const CommentsAndTrailer split = SplitTrailer(m_TCommArr.at(entry));
+    EntryEditState state;
+    state.entry = entry;
+    state.row = entry + 1;
+    state.entryNumber = line.entryNumber();
+    state.loadedDate = line.dateText();
+    state.memo = split.memo;
+    state.trailer = split.trailer;
+    state.hasComplications = !m_TCompArr.at(entry).isEmpty();
+    state.enteredBy = QStringLiteral("Entered by: ") + m_TDUZArr.at(entry);
+    return state;
+}
+
+void History::applyLogged(int entry, const LogCall& call) {
+    m_entryLines[entry].setEdited(call.date, call.inr, call.notice, call.weeklyDose);
+    m_TCommArr[entry] = call.commentLines;
+    // The server dropped them; the grid's mark and the pane must not show them any longer.
+    if (call.removeComplications) {
+        m_TCompArr[entry].clear();
+    }
+}
+
+} // namespace tolvane

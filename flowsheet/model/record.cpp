@@ -1,0 +1,160 @@
+#include "record.h"
+
+#include "common/pieces.h"
+#include "number_text.h"
+
+#include <algorithm>
+
+namespace tolvane {
+
+namespace {
+
+QString P(const QString& line, int n) {
+    return Piece(line, QLatin1Char('^'), n);
+}
+
+QString LineOf(const QStringList& answer, int n) {
+    return n <= answer.size() ? answer.at(n - 1) : QString();
+}
+
+int WholeOrHeld(const QString& text, int held) {
+    return ReadWholeNumber(text).value_or(held);
+}
+
+} // namespace
+
+std::optional<QTime> RecordHeader::appointmentTime(const QString& appointmentTimeMode) const {
+    if (appointmentTimeMode != QLatin1String("1") || !nextAppointment || !nextAppointment->time ||
+        *nextAppointment->time == QTime(0, 0)) {
+        return std::nullopt;
+    }
+    return nextAppointment->time;
+}
+
+QStringList TextLinesOf(const QString& line) {
+    QStringList lines;
+    for (int n = 2;; ++n) {
+        const QString piece = P(line, n);
+        if (piece.isEmpty()) {
+            return lines;
+        }
+        lines.append(piece);
+    }
+}
+
+RecordHeader ReadRecordHeader(const QString& line, const RecordHeader& held, QDate today) {
+    RecordHeader h;
+    h.goal = P(line, 2);
+    const QString indication = P(line, 3);
+    h.indicationText = Piece(indication, QLatin1Char('='), 1);
+    const qsizetype equals = indication.indexOf(QLatin1Char('='));
+    h.indicationCode = equals < 0 ? QString() : indication.mid(equals + 1);
+    h.nextAppointmentText = P(line, 4);
+    // A date that cannot be read is held as no appointment; its text stays for display.
+    h.nextAppointment = ReadDateTimeText(h.nextAppointmentText, today);
+    h.startDate = P(line, 5);
+    h.stopDate = P(line, 6);
+    h.duration = P(line, 7);
+    h.signedAgreement = P(line, 8);
+    h.orientationDate = P(line, 9);
+    h.complexity = WholeOrHeld(P(line, 10), held.complexity);
+    h.messagePermission = WholeOrHeld(P(line, 11), held.messagePermission);
+    h.morningMeds = WholeOrHeld(P(line, 12), held.morningMeds);
+    h.status = P(line, 13);
+    // The fee basis counts an empty piece as 0; the held value is 0 at load, so the general
+    // rule gives the same.
+    h.feeBasis = WholeOrHeld(P(line, 14), held.feeBasis);
+    h.feeBasisExpiration = P(line, 15);
+    h.standingOrderExpiration = P(line, 17);
+    h.reminderDate = P(line, 18);
+    h.lock = P(line, 19);
+    h.noDrawDays = P(line, 21);
+    return h;
+}
+
+AcRecord ReadAcRecord(const QStringList& answer, QDate today, const RecordHeader& held) {
+    AcRecord record;
+    const QString line6 = LineOf(answer, 6);
+    record.bridgingEligible = P(line6, 1) == QLatin1String("1");
+    // Every piece from 2 on is a comment line (blank lines between paragraphs included), but a
+    // line ending in "^" has no comment behind it.
+    QStringList comments = line6.split(QLatin1Char('^')).mid(1);
+    while (!comments.isEmpty() && comments.last().isEmpty()) {
+        comments.removeLast();
+    }
+    record.bridgingComments = comments;
+    record.reminderLines = TextLinesOf(LineOf(answer, 5));
+    record.header = ReadRecordHeader(LineOf(answer, 4), held, today);
+    record.people = TextLinesOf(LineOf(answer, 3));
+    record.risks = TextLinesOf(LineOf(answer, 2));
+    record.specialInstructions = TextLinesOf(LineOf(answer, 1));
+    return record;
+}
+
+Reminder ReadReminder(const QString& reminderDate, const QStringList& reminderLines,
+                      const QString& patientName, QDate today) {
+    Reminder reminder;
+    if (reminderDate.isEmpty()) {
+        return reminder;
+    }
+    // A reminder whose date cannot be read is shown today rather than dropped unseen.
+    const QDate date = ReadShortDate(reminderDate, today);
+    reminder.date = date.isValid() ? date : today;
+    reminder.state = ReminderState::set;
+    if (reminder.date <= today) {
+        QString text;
+        for (const QString& line : reminderLines) {
+            text += QLatin1Char(' ') + line;
+        }
+        reminder.message = QStringLiteral("Anticoagulation Reminder message for ") + patientName +
+                           QStringLiteral(": \r\n") + text;
+        reminder.state = ReminderState::due;
+    }
+    return reminder;
+}
+
+ReminderEntryProblem CheckReminderEntry(const QStringList& lines, QDate date, QDate today) {
+    // An emptied memo may come as one empty line.
+    if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.isEmpty(); })) {
+        return ReminderEntryProblem::noText;
+    }
+    if (!date.isValid() || date <= today) {
+        return ReminderEntryProblem::notInFuture;
+    }
+    return ReminderEntryProblem::none;
+}
+
+NoDrawDays ReadNoDrawDays(const QString& text) {
+    static const char* const kLabels[] = {"Mon", " Tues", " Wed", " Thur", " Fri"};
+    NoDrawDays result;
+    result.text = text;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('5')) {
+            result.days[c.unicode() - '1'] = true;
+        }
+    }
+    for (int day = 0; day < 5; ++day) {
+        if (result.days[day]) {
+            result.label += QLatin1String(kLabels[day]);
+        }
+    }
+    return result;
+}
+
+QString SalutationName(const QString& patientName, const QString& sex) {
+    QString title;
+    if (sex == QLatin1String("M")) {
+        title = QStringLiteral("Mr. ");
+    } else if (sex == QLatin1String("F")) {
+        title = QStringLiteral("Ms. ");
+    }
+    const qsizetype comma = patientName.indexOf(QLatin1Char(','));
+    // A name without a comma has no first name to put in front.
+    if (comma < 0) {
+        return title + patientName.trimmed();
+    }
+    return title + patientName.mid(comma + 1).trimmed() + QLatin1Char(' ') +
+           patientName.left(comma).trimmed();
+}
+
+} // namespace tolvane

@@ -58,7 +58,8 @@ open; the client's keep-alive runs at 45 per cent of it. Stop with Ctrl-C.
 Creates an empty database: the schema and the site's sign-on settings, without users or
 patients. Add users with add-user. Refuses a file that already exists.
 )"},
-    {"seed-demo", R"(usage: mondrel-sim seed-demo --db FILE [--reports DIR] [--today YYYY-MM-DD] [--replace]
+    {"seed-demo",
+     R"(usage: mondrel-sim seed-demo --db FILE [--reports DIR] [--today YYYY-MM-DD] [--replace]
 
 Creates a database holding the demo site: clinics, users and patients that show every path
 of the record load, with INR histories dated around today (or --today). --reports names the
@@ -436,9 +437,9 @@ int runCommand(const std::string& command, int argc, char** argv) {
             return parseArgs(argc, argv, {}, {"db", "user", "patient"});
         }
         if (command == "add-user") {
-            return parseArgs(argc, argv, {"keep-verify"},
-                             {"db", "name", "full-name", "title", "service", "keys", "options",
-                              "divisions"});
+            return parseArgs(
+                argc, argv, {"keep-verify"},
+                {"db", "name", "full-name", "title", "service", "keys", "options", "divisions"});
         }
         if (command == "set-codes") {
             return parseArgs(argc, argv, {"signature", "keep-verify"}, {"db", "user"});

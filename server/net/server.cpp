@@ -7,19 +7,18 @@
 #include "store/database.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tolvane::server {
 
@@ -113,8 +112,8 @@ public:
         m_session.peerAddress = peerAddress(m_fd, &m_peer);
         std::unique_ptr<Database> db;
         try {
-            db = std::make_unique<Database>(m_server.m_options.dbPath,
-                                            Database::Mode::OpenExisting);
+            db =
+                std::make_unique<Database>(m_server.m_options.dbPath, Database::Mode::OpenExisting);
         } catch (const StoreError& e) {
             logLine(std::string("cannot serve a connection: ") + e.what());
             sendAll(m_fd, frameServerError("The server cannot open its database."));
@@ -192,8 +191,8 @@ private:
                 drainBeforeClose(fd);
                 return false;
             }
-            return sendAll(fd, dispatchCall(request, m_session, *m_db,
-                                            m_server.m_options.settings));
+            return sendAll(fd,
+                           dispatchCall(request, m_session, *m_db, m_server.m_options.settings));
         }
         return false;
     }

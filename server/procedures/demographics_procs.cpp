@@ -48,8 +48,9 @@ Answer localInrs(CallContext& ctx) {
             continue;
         }
         const std::string when = answerDateTime(*at);
-        lines.push_back(joinPieces({text(r, 0), at->minutes ? when.substr(11) : "",
-                                    answerDate(at->date), std::to_string(daysSinceEpoch(at->date))}));
+        lines.push_back(
+            joinPieces({text(r, 0), at->minutes ? when.substr(11) : "", answerDate(at->date),
+                        std::to_string(daysSinceEpoch(at->date))}));
     }
     return Answer::list(std::move(lines));
 }

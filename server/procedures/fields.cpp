@@ -81,8 +81,8 @@ std::string makeVisitString(std::int64_t clinicId, Date date, int minutes,
     const std::string iso = isoDate(date);
     char time[24];
     std::snprintf(time, sizeof time, "%02d%02d", minutes / 60, minutes % 60);
-    return std::to_string(clinicId) + ";" + iso.substr(0, 4) + iso.substr(5, 2) +
-           iso.substr(8, 2) + "." + time + ";" + std::string(category);
+    return std::to_string(clinicId) + ";" + iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2) +
+           "." + time + ";" + std::string(category);
 }
 
 std::optional<Visit> parseVisitString(std::string_view text) {
@@ -111,10 +111,10 @@ std::optional<Visit> parseVisitString(std::string_view text) {
 
 std::string visitStringFor(CallContext& ctx, std::int64_t patientId, std::int64_t clinicId) {
     const std::string today = isoDate(ctx.today());
-    auto appt = ctx.db().query(
-        "SELECT at FROM appointments WHERE patient_id = ? AND clinic_id = ? AND "
-        "substr(at, 1, 10) = ? AND status <> 'cancelled' ORDER BY at LIMIT 1",
-        patientId, clinicId, today);
+    auto appt =
+        ctx.db().query("SELECT at FROM appointments WHERE patient_id = ? AND clinic_id = ? AND "
+                       "substr(at, 1, 10) = ? AND status <> 'cancelled' ORDER BY at LIMIT 1",
+                       patientId, clinicId, today);
     int minutes = ctx.clock().minutesNow();
     if (appt.step()) {
         if (const auto at = parseIsoDateTime(appt.text(0)); at && at->minutes) {

@@ -45,15 +45,15 @@ Answer history(CallContext& ctx) {
         const auto complications = entryLines(ctx.db(), id, "complication");
         const auto date = parseIsoDate(e.text(1));
         const std::string location = field(e.text(3));
-        const std::string lab =
-            hospitalLab(location) ? location
-                                  : location + "|" + field(e.text(4)) + "|" + field(e.text(5));
-        lines.push_back(joinPieces({
-            std::to_string(comments.size()) + "," + std::to_string(complications.size()) + "|" +
-                (date ? answerDate(*date) : ""),
-            std::to_string(id), field(e.text(2)), lab, field(e.text(6)), field(e.text(7)),
-            field(e.text(8)), field(e.text(9)), "", field(e.text(10)), field(e.text(11)),
-            field(e.text(12)), std::to_string(e.integer(13))}));
+        const std::string lab = hospitalLab(location)
+                                    ? location
+                                    : location + "|" + field(e.text(4)) + "|" + field(e.text(5));
+        lines.push_back(joinPieces(
+            {std::to_string(comments.size()) + "," + std::to_string(complications.size()) + "|" +
+                 (date ? answerDate(*date) : ""),
+             std::to_string(id), field(e.text(2)), lab, field(e.text(6)), field(e.text(7)),
+             field(e.text(8)), field(e.text(9)), "", field(e.text(10)), field(e.text(11)),
+             field(e.text(12)), std::to_string(e.integer(13))}));
         lines.insert(lines.end(), comments.begin(), comments.end());
         lines.insert(lines.end(), complications.begin(), complications.end());
     }

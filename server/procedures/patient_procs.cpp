@@ -64,9 +64,9 @@ Answer patient(CallContext& ctx) {
     }
     ctx.session().patientId = *id;
     const auto clinic = patientClinic(ctx.db(), *id);
-    const std::string idle = p.isNull(4) ? siteSetting(ctx.db(), "idle_timeout",
-                                                       kDefaultIdleTimeout)
-                                         : std::to_string(p.integer(4));
+    const std::string idle = p.isNull(4)
+                                 ? siteSetting(ctx.db(), "idle_timeout", kDefaultIdleTimeout)
+                                 : std::to_string(p.integer(4));
     const std::string birth = p.text(2);
     const int age = ageOn(birth, ctx.today());
     const auto born = parseIsoDate(birth);
@@ -89,8 +89,8 @@ Answer provider(CallContext& ctx) {
     if (!user) {
         throw ProcedureFailure("The signed-on user is no longer in the file.");
     }
-    return Answer::list({joinPieces({std::to_string(user->id), field(user->fullName),
-                                     field(user->name)})});
+    return Answer::list(
+        {joinPieces({std::to_string(user->id), field(user->fullName), field(user->name)})});
 }
 
 // 1: not in the anticoagulation file; 99: no clinic is set up to take a new patient;
@@ -140,8 +140,7 @@ Answer unlock(CallContext& ctx) {
     }
     const std::int64_t heldBy = holder.integer(0);
     ctx.db().run("DELETE FROM record_locks WHERE patient_id = ?", id);
-    ctx.audit("unlock", id,
-              heldBy == ctx.userId() ? "" : "held by user " + std::to_string(heldBy));
+    ctx.audit("unlock", id, heldBy == ctx.userId() ? "" : "held by user " + std::to_string(heldBy));
     tx.commit();
     return Answer::list({"1"});
 }

@@ -46,22 +46,19 @@ Answer clinicConfiguration(CallContext& ctx) {
     if (!c.step()) {
         return Answer::list({"0"});
     }
-    const std::string line1 = joinPieces({
-        text(c, 0), std::to_string(*id), "", optionalId(c, 1), optionalId(c, 2), optionalId(c, 3),
-        text(c, 4), text(c, 5), text(c, 6), text(c, 7), text(c, 8),
-        std::to_string(c.integer(9)), std::to_string(c.integer(10)), text(c, 11), "",
-        text(c, 12), text(c, 13), text(c, 14)});
-    const std::string line2 = joinPieces({text(c, 15), text(c, 16), text(c, 17),
-                                          text(c, 18) + "|" + text(c, 19), text(c, 20),
-                                          text(c, 21), std::to_string(c.integer(22)),
-                                          text(c, 23)});
-    const std::string orders = c.isNull(27) && c.isNull(28)
-                                   ? "0"
-                                   : optionalId(c, 27) + "|" + optionalId(c, 28);
+    const std::string line1 = joinPieces(
+        {text(c, 0), std::to_string(*id), "", optionalId(c, 1), optionalId(c, 2), optionalId(c, 3),
+         text(c, 4), text(c, 5), text(c, 6), text(c, 7), text(c, 8), std::to_string(c.integer(9)),
+         std::to_string(c.integer(10)), text(c, 11), "", text(c, 12), text(c, 13), text(c, 14)});
+    const std::string line2 =
+        joinPieces({text(c, 15), text(c, 16), text(c, 17), text(c, 18) + "|" + text(c, 19),
+                    text(c, 20), text(c, 21), std::to_string(c.integer(22)), text(c, 23)});
+    const std::string orders =
+        c.isNull(27) && c.isNull(28) ? "0" : optionalId(c, 27) + "|" + optionalId(c, 28);
     const bool consults = c.integer(9) == 1;
-    const std::string line3 = joinPieces({
-        optionalId(c, 24) + "|" + optionalId(c, 25) + "|" + optionalId(c, 26), orders, "", "",
-        text(c, 29), consults ? text(c, 30) : "", "", text(c, 31), text(c, 32), text(c, 33)});
+    const std::string line3 = joinPieces(
+        {optionalId(c, 24) + "|" + optionalId(c, 25) + "|" + optionalId(c, 26), orders, "", "",
+         text(c, 29), consults ? text(c, 30) : "", "", text(c, 31), text(c, 32), text(c, 33)});
     return Answer::list({line1, line2, line3});
 }
 
@@ -116,15 +113,30 @@ Answer record(CallContext& ctx) {
         reminder = splitLines(rem.text(1));
     }
     const std::string indication = field(r.text(1)) + "=" + field(r.text(2));
-    const std::string header = joinPieces({
-        std::to_string(patient), text(r, 0), indication, answerStored(r.text(3)), text(r, 4),
-        text(r, 5), text(r, 6), text(r, 7), text(r, 8), std::to_string(r.integer(9)),
-        std::to_string(r.integer(10)), std::to_string(r.integer(11)), text(r, 12),
-        std::to_string(r.integer(13)), answerStored(r.text(14)), "", answerStored(r.text(15)),
-        reminderDate, lockPiece, "", text(r, 16)});
+    const std::string header = joinPieces({std::to_string(patient),
+                                           text(r, 0),
+                                           indication,
+                                           answerStored(r.text(3)),
+                                           text(r, 4),
+                                           text(r, 5),
+                                           text(r, 6),
+                                           text(r, 7),
+                                           text(r, 8),
+                                           std::to_string(r.integer(9)),
+                                           std::to_string(r.integer(10)),
+                                           std::to_string(r.integer(11)),
+                                           text(r, 12),
+                                           std::to_string(r.integer(13)),
+                                           answerStored(r.text(14)),
+                                           "",
+                                           answerStored(r.text(15)),
+                                           reminderDate,
+                                           lockPiece,
+                                           "",
+                                           text(r, 16)});
     // Line 6 carries the bridging flag where the other text lines carry their count.
-    const std::string line6 = (r.integer(17) != 0 ? "1" : "0") +
-                              linePieces(recordLines(ctx.db(), patient, "bridging"));
+    const std::string line6 =
+        (r.integer(17) != 0 ? "1" : "0") + linePieces(recordLines(ctx.db(), patient, "bridging"));
     return Answer::list({
         countedLines(recordLines(ctx.db(), patient, "instructions")),
         countedLines(recordLines(ctx.db(), patient, "risks")),

@@ -40,8 +40,7 @@ std::string CallContext::literal(std::size_t index) const {
     return index < m_params.size() ? m_params[index].value : std::string();
 }
 
-const std::vector<std::pair<std::string, std::string>>&
-CallContext::list(std::size_t index) const {
+const std::vector<std::pair<std::string, std::string>>& CallContext::list(std::size_t index) const {
     return index < m_params.size() ? m_params[index].mult : kNoEntries;
 }
 
@@ -120,9 +119,8 @@ std::string dispatchCall(const Request& request, Session& session, Database& db,
     const std::string name = fromWire(request.name);
     const Procedure* proc = procedures().find(name);
     if (proc == nullptr) {
-        return frameReply("Remote procedure '" + shorten(name, 100) +
-                              "' doesn't exist on the server.",
-                          {}, {});
+        return frameReply(
+            "Remote procedure '" + shorten(name, 100) + "' doesn't exist on the server.", {}, {});
     }
     if (proc->access != Access::Anytime && !session.userId) {
         return frameReply("You must sign on before calling " + name + ".", {}, {});

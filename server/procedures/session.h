@@ -23,9 +23,9 @@ struct Session {
     std::optional<std::int64_t> userId;        // signed on
     std::optional<std::int64_t> pendingUserId; // codes right, verify code must change first
     std::optional<std::int64_t> divisionId;
-    std::string context;                       // option of the open application context
+    std::string context; // option of the open application context
     int failedSignOns = 0;
-    std::optional<std::int64_t> patientId;     // patient last opened in this session
+    std::optional<std::int64_t> patientId; // patient last opened in this session
     std::string peerAddress;
 };
 

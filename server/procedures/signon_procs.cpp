@@ -5,7 +5,6 @@
 #include "store/credentials.h"
 #include "store/users.h"
 
-
 namespace tolvane::server {
 
 namespace {
@@ -28,8 +27,12 @@ constexpr const char* kDefaultIntro =
 // and the message lines.
 Answer avAnswer(std::string user, bool refused, bool expired, std::string message,
                 const std::vector<std::string>& lines = {}) {
-    std::vector<std::string> out = {std::move(user), refused ? "1" : "0", expired ? "1" : "0",
-                                    std::move(message), "0", std::to_string(lines.size())};
+    std::vector<std::string> out = {std::move(user),
+                                    refused ? "1" : "0",
+                                    expired ? "1" : "0",
+                                    std::move(message),
+                                    "0",
+                                    std::to_string(lines.size())};
     out.insert(out.end(), lines.begin(), lines.end());
     return Answer::list(std::move(out));
 }
@@ -40,7 +43,8 @@ std::string describeStamp(const std::string& stamp, Date today) {
         return {};
     }
     std::string day = when->date == today ? "today" : "on " + answerDate(when->date);
-    return "You last signed on " + day + (when->minutes ? " at " + answerDateTime(*when).substr(11) : "");
+    return "You last signed on " + day +
+           (when->minutes ? " at " + answerDateTime(*when).substr(11) : "");
 }
 
 void completeSignOn(CallContext& ctx, const User& user) {
@@ -75,9 +79,9 @@ Answer avCode(CallContext& ctx) {
     // Both codes are checked the same way whether or not the access code was known, so
     // neither the answer nor its timing tells which one was wrong.
     const std::string verify = semicolon != std::string::npos ? codes->substr(semicolon + 1) : "";
-    const bool verified = user ? verifySecret(user->verifyHash, verify)
-                               : (verifySecret(siteSetting(ctx.db(), "decoy_hash", ""), verify),
-                                  false);
+    const bool verified =
+        user ? verifySecret(user->verifyHash, verify)
+             : (verifySecret(siteSetting(ctx.db(), "decoy_hash", ""), verify), false);
     if (!verified) {
         ++s.failedSignOns;
         if (user) {
@@ -191,9 +195,9 @@ Answer userInfo(CallContext& ctx) {
             division = std::to_string(d.id) + "^" + d.name + "^" + d.number;
         }
     }
-    return Answer::list({std::to_string(user->id), user->name, user->fullName, division,
-                         user->title, user->service, "", std::to_string(ctx.settings().serverTimeout),
-                         std::to_string(1000000 + user->id)});
+    return Answer::list(
+        {std::to_string(user->id), user->name, user->fullName, division, user->title, user->service,
+         "", std::to_string(ctx.settings().serverTimeout), std::to_string(1000000 + user->id)});
 }
 
 Answer signOnSetup(CallContext& ctx) {

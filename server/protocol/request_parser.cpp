@@ -374,7 +374,8 @@ ParseResult parseRequest(std::string_view bytes) {
     }
     if (result.status == ParseResult::Status::NeedMore && bytes.size() >= kMaxMessageBytes) {
         result.status = ParseResult::Status::Malformed;
-        result.error = "message exceeds the limit of " + std::to_string(kMaxMessageBytes) + " bytes";
+        result.error =
+            "message exceeds the limit of " + std::to_string(kMaxMessageBytes) + " bytes";
     }
     return result;
 }

@@ -1,10 +1,9 @@
 #include "store/credentials.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cctype>
 #include <semaphore>
+#include <sodium.h>
 #include <stdexcept>
 #include <vector>
 
@@ -32,7 +31,8 @@ void requireSodium() {
 std::string meta(Database& db, std::string_view key) {
     auto stmt = db.query("SELECT value FROM meta WHERE key = ?", key);
     if (!stmt.step()) {
-        throw StoreError("the store has no " + std::string(key) + " setting; run seed-demo or "
+        throw StoreError("the store has no " + std::string(key) +
+                         " setting; run seed-demo or "
                          "create the store with mondrel-sim");
     }
     return stmt.text(0);

@@ -1,8 +1,7 @@
 #include "store/database.h"
 
-#include <sqlite3.h>
-
 #include <filesystem>
+#include <sqlite3.h>
 
 namespace tolvane::server {
 
@@ -44,8 +43,8 @@ Statement& Statement::bind(int index, double value) {
 
 Statement& Statement::bind(int index, std::string_view value) {
     // An empty view may have no data pointer, which SQLite would store as NULL.
-    if (sqlite3_bind_text(m_stmt, index, value.data() ? value.data() : "", static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT) != SQLITE_OK) {
+    if (sqlite3_bind_text(m_stmt, index, value.data() ? value.data() : "",
+                          static_cast<int>(value.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
         fail(m_db, "cannot bind a value");
     }
     return *this;

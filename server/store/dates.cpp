@@ -12,7 +12,8 @@ namespace {
 using namespace std::chrono;
 
 bool validDate(int year, unsigned month, unsigned day) {
-    return year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}.ok();
+    return year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}
+        .ok();
 }
 
 // Reads a run of digits; false when there is none.

@@ -33,22 +33,71 @@ struct DemoUser {
 
 // Codes in capitals, as the sign-on window sends them.
 const std::vector<DemoUser> kUsers = {
-    {1, "NOVAK,ALICE", "Alice Novak", "Clinical Pharmacist", "NOVAK1234", "ANTICOAG#1",
-     "NOVAKSIGN1", {"PROVIDER", "QLES", "ZRPROGMODE"}, true, false,
+    {1,
+     "NOVAK,ALICE",
+     "Alice Novak",
+     "Clinical Pharmacist",
+     "NOVAK1234",
+     "ANTICOAG#1",
+     "NOVAKSIGN1",
+     {"PROVIDER", "QLES", "ZRPROGMODE"},
+     true,
+     false,
      "pharmacist who may order alone; programmer key"},
-    {2, "BRANDT,MARCUS", "Marcus Brandt", "Registered Nurse", "BRANDT1234", "NURSING#1",
-     "BRANDTSIGN1", {"QLELSE"}, true, false,
+    {2,
+     "BRANDT,MARCUS",
+     "Marcus Brandt",
+     "Registered Nurse",
+     "BRANDT1234",
+     "NURSING#1",
+     "BRANDTSIGN1",
+     {"QLELSE"},
+     true,
+     false,
      "nurse without the ordering keys (orders need a provider); one division"},
-    {3, "OKAFOR,GRACE", "Grace Okafor", "Staff Physician", "OKAFOR1234", "PROVIDER#1",
-     "OKAFORSIGN1", {"PROVIDER", "QLES"}, true, false,
+    {3,
+     "OKAFOR,GRACE",
+     "Grace Okafor",
+     "Staff Physician",
+     "OKAFOR1234",
+     "PROVIDER#1",
+     "OKAFORSIGN1",
+     {"PROVIDER", "QLES"},
+     true,
+     false,
      "provider with no patient selected (\"TOLV PATIENT\" answers 0); two divisions"},
-    {4, "LINDQVIST,ERIK", "Erik Lindqvist", "Registered Nurse", "LINDQVIST1", "EXPIRED#1",
-     "LINDQSIGN1", {}, true, true,
+    {4,
+     "LINDQVIST,ERIK",
+     "Erik Lindqvist",
+     "Registered Nurse",
+     "LINDQVIST1",
+     "EXPIRED#1",
+     "LINDQSIGN1",
+     {},
+     true,
+     true,
      "verify code expired: must change it at sign-on"},
-    {5, "PARK,JUNE", "June Park", "Dietitian", "PARK123456", "NOCONTEXT#1", "PARKSIGN1", {},
-     false, false, "lacks the anticoagulation option: the context is refused"},
-    {6, "HOLT,SIMON", "Simon Holt", "Clinical Pharmacist", "HOLT123456", "LOCKED#1",
-     "HOLTSIGN1", {"PROVIDER", "QLES"}, true, false,
+    {5,
+     "PARK,JUNE",
+     "June Park",
+     "Dietitian",
+     "PARK123456",
+     "NOCONTEXT#1",
+     "PARKSIGN1",
+     {},
+     false,
+     false,
+     "lacks the anticoagulation option: the context is refused"},
+    {6,
+     "HOLT,SIMON",
+     "Simon Holt",
+     "Clinical Pharmacist",
+     "HOLT123456",
+     "LOCKED#1",
+     "HOLTSIGN1",
+     {"PROVIDER", "QLES"},
+     true,
+     false,
      "holds the lock on FISCHER,LENA's record"},
 };
 
@@ -193,8 +242,8 @@ struct Seeder {
                 date -= days(intervals[static_cast<std::size_t>(i - 1)]);
             }
         }
-        static const char* kNotices[] = {"Phone: spoke with patient", "In clinic",
-                                         "Phone: spoke with spouse", "In clinic",
+        static const char* kNotices[] = {"Phone: spoke with patient",        "In clinic",
+                                         "Phone: spoke with spouse",         "In clinic",
                                          "Phone: left message to call back", "Letter mailed"};
         const auto user = std::find_if(kUsers.begin(), kUsers.end(),
                                        [&](const DemoUser& u) { return u.id == s.user; });
@@ -209,7 +258,8 @@ struct Seeder {
             std::vector<std::string> comments;
             std::string assessment;
             if (missed) {
-                comments.push_back("Patient did not come for the scheduled draw; reached by phone.");
+                comments.push_back(
+                    "Patient did not come for the scheduled draw; reached by phone.");
                 comments.push_back("Missed Appt; return: " + answerDate(next) + " -" + by);
             } else {
                 if (inr < s.low - 0.2) {
@@ -235,18 +285,20 @@ struct Seeder {
             std::vector<std::string> complications;
             if (i == s.count / 3 && s.count > 30) {
                 complications.push_back("Minor Bleed: nosebleed lasting 20 minutes, stopped with "
-                                        "pressure (" + answerDate(d) + ")");
+                                        "pressure (" +
+                                        answerDate(d) + ")");
             }
             char inrBuf[16];
             std::snprintf(inrBuf, sizeof inrBuf, "%.1f", inr);
             const std::string inrText = missed ? "" : inrBuf;
             entry(s.patient, d, inrText, "NerithMC", mg(s.strength), mg(weeklies[k]),
-                  dailyMg(weeklies[k], s.strength), missed ? "Phone: missed appointment"
-                                                           : kNotices[i % 6],
-                  s.user, s.indication, goal, missed ? 3 : (i % 5 == 0 ? 1 : 0), complex, comments,
-                  complications, "complete", s.clinic);
+                  dailyMg(weeklies[k], s.strength),
+                  missed ? "Phone: missed appointment" : kNotices[i % 6], s.user, s.indication,
+                  goal, missed ? 3 : (i % 5 == 0 ? 1 : 0), complex, comments, complications,
+                  "complete", s.clinic);
             const int m = minute(rng);
-            appointment(s.patient, s.clinic, {d, 8 * 60 + (i % 4) * 30}, missed ? "no-show" : "kept");
+            appointment(s.patient, s.clinic, {d, 8 * 60 + (i % 4) * 30},
+                        missed ? "no-show" : "kept");
             if (!missed) {
                 lab(s.patient, "INR", "PROTIME-INR", inrText, d, m);
                 if (i % 6 == 0) {
@@ -284,7 +336,8 @@ struct Seeder {
                "city, state, zip, home_phone, work_phone, encounter_questions, "
                "service_connection) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                id, name, sex, isoDate(born), ssn, clinic, street1, street2, city, state, zip, home,
-               work, "1^;0^;0^;0^;0^;0^;0^;0^", "Service connected: 30%\nNo rated disabilities "
+               work, "1^;0^;0^;0^;0^;0^;0^;0^",
+               "Service connected: 30%\nNo rated disabilities "
                "related to anticoagulation.");
     }
 };
@@ -344,12 +397,13 @@ void seedSite(Seeder& s, const DemoOptions& options) {
         db.run("INSERT INTO users(id, name, full_name, title, service) VALUES (?, ?, ?, ?, ?)",
                u.id, u.name, u.fullName, u.title, "Pharmacy and Anticoagulation");
         setAccessCode(db, u.id, u.access);
-        setVerifyCode(db, u.id, u.verify, u.verifyExpired ? s.today - days(200) : s.today - days(10),
-                      false);
+        setVerifyCode(db, u.id, u.verify,
+                      u.verifyExpired ? s.today - days(200) : s.today - days(10), false);
         setSignatureCode(db, u.id, u.signature);
         setUserKeys(db, u.id, u.keys);
-        setUserOptions(db, u.id, u.anticoagulation ? std::vector<std::string>{kOption}
-                                                   : std::vector<std::string>{"ZR DIETETICS"});
+        setUserOptions(db, u.id,
+                       u.anticoagulation ? std::vector<std::string>{kOption}
+                                         : std::vector<std::string>{"ZR DIETETICS"});
         if (u.id == 3) {
             setUserDivisions(db, u.id, {1, 2}, 1);
         } else {
@@ -365,16 +419,20 @@ struct DemoPatient {
 };
 
 const std::vector<DemoPatient> kPatients = {
-    {101, "ANDERSEN,KARL", "standard patient with a long history of 160 INR entries; Alice's current patient"},
-    {102, "BELL,MARGARET", "complex patient, mechanical valve, no-draw days Tue/Thu, bridging "
-                           "comments, reminder due today; Marcus's current patient"},
+    {101, "ANDERSEN,KARL",
+     "standard patient with a long history of 160 INR entries; Alice's current patient"},
+    {102, "BELL,MARGARET",
+     "complex patient, mechanical valve, no-draw days Tue/Thu, bridging "
+     "comments, reminder due today; Marcus's current patient"},
     {103, "CHAVEZ,ROSA", "last entry from an outside lab, outside INRs on file, fee basis"},
     {104, "DUBOIS,HENRI", "a visit saved unfinished (TEMPSAVE) resumes at load"},
     {105, "EVANS,TOM", "not yet in the anticoagulation file: the new-patient path"},
-    {106, "FISCHER,LENA", "record locked by HOLT,SIMON: \"Chart Unavailable\"; Simon's current patient"},
+    {106, "FISCHER,LENA",
+     "record locked by HOLT,SIMON: \"Chart Unavailable\"; Simon's current patient"},
     {107, "GARCIA,LUIS", "inactive (discharged) patient"},
-    {108, "HUGHES,NORA", "East clinic: appointment times, automatic primary indication; bad "
-                         "address flag, temporary address; reminder set for tomorrow"},
+    {108, "HUGHES,NORA",
+     "East clinic: appointment times, automatic primary indication; bad "
+     "address flag, temporary address; reminder set for tomorrow"},
     {109, "IBRAHIM,SAMIR", "followed by a clinic whose parameters are not set"},
     {110, "JONES,PETER", "short history of three entries with a complication"},
 };
@@ -387,8 +445,8 @@ void seedPatients(Seeder& s) {
     };
     s.patient(101, "ANDERSEN,KARL", "M", born(72, 40), "666012345", 1, "418 Cedar Lane", "",
               "Nerith", "OR", "97301", "(503) 555-0114", "(503) 555-0115");
-    s.patient(102, "BELL,MARGARET", "F", born(64, 200), "666023456", 1, "77 Willow Court",
-              "Apt 3B", "Nerith", "OR", "97302", "(503) 555-0126", "");
+    s.patient(102, "BELL,MARGARET", "F", born(64, 200), "666023456", 1, "77 Willow Court", "Apt 3B",
+              "Nerith", "OR", "97302", "(503) 555-0126", "");
     s.patient(103, "CHAVEZ,ROSA", "F", born(58, 12), "666034567", 1, "2900 River Road", "",
               "Salem Heights", "OR", "97304", "(503) 555-0137", "(503) 555-0138");
     s.patient(104, "DUBOIS,HENRI", "M", born(81, 90), "666045678", 1, "15 Elm Street", "", "Nerith",
@@ -397,8 +455,8 @@ void seedPatients(Seeder& s) {
               "OR", "97303", "(503) 555-0150", "(503) 555-0151");
     s.patient(106, "FISCHER,LENA", "F", born(69, 5), "666067890", 1, "501 Maple Avenue", "",
               "Nerith", "OR", "97301", "(503) 555-0162", "");
-    s.patient(107, "GARCIA,LUIS", "M", born(77, 150), "666078901", 1, "33 Pine Street", "", "Nerith",
-              "OR", "97305", "(503) 555-0173", "");
+    s.patient(107, "GARCIA,LUIS", "M", born(77, 150), "666078901", 1, "33 Pine Street", "",
+              "Nerith", "OR", "97305", "(503) 555-0173", "");
     s.patient(108, "HUGHES,NORA", "F", born(55, 60), "666089012", 2, "c/o Sunrise Care Home",
               "1400 Orchard Street", "East Nerith", "OR", "97306", "(503) 555-0184", "");
     s.patient(109, "IBRAHIM,SAMIR", "M", born(61, 33), "666090123", 3, "6 Lakeside Drive", "",
@@ -420,18 +478,20 @@ void seedPatients(Seeder& s) {
     // BELL: complex, valve, no-draw days, bridging, reminder today.
     next = s.series({102, 48, 2.5, 3.5, 45, 5, "Mechanical heart valve", 2, 1, true, 0});
     s.record(102, 2, "2.5-3.5", "Mechanical heart valve", "V43.3", DateTime{next, std::nullopt},
-             answerDate(t - days(700)), "Indefinite", "Indefinite", "Y", answerDate(t - days(699)), 1,
-             2, 1, "", 0, "24", true);
+             answerDate(t - days(700)), "Indefinite", "Indefinite", "Y", answerDate(t - days(699)),
+             1, 2, 1, "", 0, "24", true);
     s.appointment(102, 1, {next, 10 * 60}, "scheduled");
     s.lines(102, "instructions", {"Draw on Monday, Wednesday or Friday only (works Tue/Thu)."});
     s.lines(102, "risks", {"Mechanical mitral valve", "History of GI bleed"});
     s.lines(102, "persons", {"Daughter: Claire Bell (503) 555-0127"});
-    s.lines(102, "bridging", {"Enoxaparin 1 mg/kg every 12 hours when INR below 2.0.",
-                              "Last bridged for colonoscopy; tolerated well."});
+    s.lines(102, "bridging",
+            {"Enoxaparin 1 mg/kg every 12 hours when INR below 2.0.",
+             "Last bridged for colonoscopy; tolerated well."});
     s.db.run("INSERT INTO reminders(patient_id, due_date, text, set_by, set_at) VALUES "
              "(102, ?, ?, 2, ?)",
-             isoDate(t), "Ask about the dental extraction planned for next month.\n"
-                         "Bridging plan needed if the INR must be held.",
+             isoDate(t),
+             "Ask about the dental extraction planned for next month.\n"
+             "Bridging plan needed if the INR must be held.",
              s.stamp);
 
     // CHAVEZ: outside lab last.
@@ -479,9 +539,9 @@ void seedPatients(Seeder& s) {
 
     // HUGHES: the East clinic, with appointment times and an automatic primary indication.
     next = s.series({108, 18, 2.0, 3.0, 27.5, 2.5, "Stroke or TIA prevention", 6, 2, false, 0});
-    s.record(108, 6, "2.0-3.0", "Stroke or TIA prevention", "434.91",
-             DateTime{next, 14 * 60 + 30}, answerDate(t - days(250)), "Indefinite", "Indefinite",
-             "N", answerDate(t - days(249)), 0, 1, 0, "", 2);
+    s.record(108, 6, "2.0-3.0", "Stroke or TIA prevention", "434.91", DateTime{next, 14 * 60 + 30},
+             answerDate(t - days(250)), "Indefinite", "Indefinite", "N", answerDate(t - days(249)),
+             0, 1, 0, "", 2);
     s.appointment(108, 2, {next, 14 * 60 + 30}, "scheduled");
     s.db.run("INSERT INTO reminders(patient_id, due_date, text, set_by, set_at) VALUES "
              "(108, ?, ?, 6, ?)",
@@ -499,14 +559,16 @@ void seedPatients(Seeder& s) {
     const Date j3 = t - days(7);
     s.entry(110, j1, "1.6", "NerithMC", "5", "35", dailyMg(35, 5), "In clinic", 3,
             "Deep vein thrombosis", "2.0-3.0", 1, false,
-            {"Initial visit; orientation completed.", "Next draw: " + answerDate(j2) + " -OKAFOR,GRACE"});
+            {"Initial visit; orientation completed.",
+             "Next draw: " + answerDate(j2) + " -OKAFOR,GRACE"});
     s.entry(110, j2, "2.4", "NerithMC", "5", "37.5", dailyMg(37.5, 5), "Phone: spoke with patient",
             3, "Deep vein thrombosis", "2.0-3.0", 0, false,
             {"In goal.", "Next draw: " + answerDate(j3) + " -OKAFOR,GRACE"},
             {"Minor Bleed: bruising on both forearms (" + answerDate(j2 - days(2)) + ")"});
     s.entry(110, j3, "2.8", "NerithMC", "5", "37.5", dailyMg(37.5, 5), "In clinic", 3,
             "Deep vein thrombosis", "2.0-3.0", 0, false,
-            {"In goal; bruising resolved.", "Next draw: " + answerDate(j3 + days(14)) + " -OKAFOR,GRACE"});
+            {"In goal; bruising resolved.",
+             "Next draw: " + answerDate(j3 + days(14)) + " -OKAFOR,GRACE"});
     for (const auto& [d, v] : {std::pair{j1, "1.6"}, std::pair{j2, "2.4"}, std::pair{j3, "2.8"}}) {
         s.lab(110, "INR", "PROTIME-INR", v, d, 9 * 60);
         s.appointment(110, 1, {d, 9 * 60}, "kept");
@@ -549,8 +611,8 @@ std::string seedDemo(Database& db, const DemoOptions& options) {
     out << "\nPatients (start Tolvane with D=number):\n";
     for (const DemoPatient& p : kPatients) {
         char line[320];
-        std::snprintf(line, sizeof line, "  %lld  %-14s %s\n", static_cast<long long>(p.id),
-                      p.name, p.shows);
+        std::snprintf(line, sizeof line, "  %lld  %-14s %s\n", static_cast<long long>(p.id), p.name,
+                      p.shows);
         out << line;
     }
     out << "\nqzk-call example:\n  QZK_CODES='NOVAK1234;ANTICOAG#1' qzk-call --server 127.0.0.1 "

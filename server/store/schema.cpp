@@ -340,7 +340,7 @@ BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END;
 CREATE TRIGGER audit_no_delete BEFORE DELETE ON audit
 BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END;
 )sql",
-                                                      R"sql(
+                                                    R"sql(
 -- Where an outside result was drawn, and whom a user's notes go to for cosignature.
 ALTER TABLE lab_results ADD COLUMN location TEXT NOT NULL DEFAULT '';
 ALTER TABLE users ADD COLUMN default_cosigner_id INTEGER REFERENCES users(id);

@@ -75,8 +75,8 @@ bool verifyCodeExpired(Database& db, const User& user, Date today) {
     }
     int lifetime = kDefaultVerifyLifetimeDays;
     try {
-        lifetime = std::stoi(siteSetting(db, "verify_lifetime_days",
-                                         std::to_string(kDefaultVerifyLifetimeDays)));
+        lifetime = std::stoi(
+            siteSetting(db, "verify_lifetime_days", std::to_string(kDefaultVerifyLifetimeDays)));
     } catch (const std::exception&) {
         // a damaged setting keeps the default lifetime
     }
@@ -132,8 +132,7 @@ void setUserKeys(Database& db, std::int64_t userId, const std::vector<std::strin
 void setUserOptions(Database& db, std::int64_t userId, const std::vector<std::string>& options) {
     db.run("DELETE FROM user_options WHERE user_id = ?", userId);
     for (const std::string& option : options) {
-        db.run("INSERT OR IGNORE INTO user_options(user_id, option) VALUES (?, ?)", userId,
-               option);
+        db.run("INSERT OR IGNORE INTO user_options(user_id, option) VALUES (?, ?)", userId, option);
     }
 }
 
@@ -153,8 +152,8 @@ std::string verifyCodeProblem(std::string_view code) {
     if (code.find_first_of("^;") != std::string_view::npos) {
         return "The verify code may not contain \"^\" or \";\".";
     }
-    const bool letter = std::any_of(code.begin(), code.end(),
-                                    [](unsigned char c) { return std::isalpha(c) != 0; });
+    const bool letter =
+        std::any_of(code.begin(), code.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
     const bool other = std::any_of(code.begin(), code.end(), [](unsigned char c) {
         return std::isdigit(c) != 0 || std::ispunct(c) != 0;
     });

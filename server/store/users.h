@@ -14,8 +14,8 @@ inline constexpr int kDefaultVerifyLifetimeDays = 90;
 
 struct User {
     std::int64_t id = 0;
-    std::string name;      // LAST,FIRST
-    std::string fullName;  // First Last
+    std::string name;     // LAST,FIRST
+    std::string fullName; // First Last
     std::string title;
     std::string service;
     std::string verifyHash;

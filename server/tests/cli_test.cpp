@@ -4,13 +4,11 @@
 #include "support/wire_client.h"
 
 #include <arpa/inet.h>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <fstream>
 
 using namespace tolvane::server;
 using namespace tolvane::server::testing;
@@ -101,10 +99,10 @@ TEST(Cli, UserAdministrationReadsCodesFromStandardInput) {
     EXPECT_FALSE(mentions(list.out, "NORA#12345"));
 
     // A weak verify code and a duplicate access code are refused.
-    EXPECT_EQ(runSim({"add-user", "--db", store, "--name", "X,Y", "--full-name", "Y X"},
-                     "XY1\nshort\n")
-                  .status,
-              1);
+    EXPECT_EQ(
+        runSim({"add-user", "--db", store, "--name", "X,Y", "--full-name", "Y X"}, "XY1\nshort\n")
+            .status,
+        1);
     const CliResult dup = runSim({"add-user", "--db", store, "--name", "X,Y", "--full-name", "Y X"},
                                  "nora1\nGOOD#12345\n\n");
     EXPECT_EQ(dup.status, 1);

@@ -4,7 +4,6 @@
 #include "support/wire_client.h"
 
 #include <gtest/gtest.h>
-
 #include <latch>
 #include <mutex>
 #include <thread>

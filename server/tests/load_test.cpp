@@ -3,7 +3,6 @@
 #include "support/in_process.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 
 using namespace tolvane::server;
@@ -15,7 +14,8 @@ using Lines = std::vector<std::string>;
 
 class LoadProcedures : public ::testing::Test {
 protected:
-    LoadProcedures() : m_path(makeFixtureStore(m_dir)), anna(m_path, kAnna.id), ben(m_path, kBen.id) {}
+    LoadProcedures()
+        : m_path(makeFixtureStore(m_dir)), anna(m_path, kAnna.id), ben(m_path, kBen.id) {}
 
     static std::string x(int year, unsigned month, unsigned day) {
         return std::to_string(daysSinceEpoch(makeDate(year, month, day)));
@@ -120,9 +120,8 @@ TEST_F(LoadProcedures, RecordHasSixLinesInTheirLayout) {
 TEST_F(LoadProcedures, LaboratoryValuesAndContactData) {
     EXPECT_EQ(anna.lines("TOLV HCT", {"10"}), Lines{"13.2^03/03/2026^HEMOGLOBIN"});
     EXPECT_EQ(anna.lines("TOLV HCT", {"11"}), Lines{});
-    EXPECT_EQ(anna.lines("TOLV INR", {"10"}),
-              (Lines{"1.9^2:05 PM^03/03/2026^" + x(2026, 3, 3),
-                     "2.5^8:15 AM^02/03/2026^" + x(2026, 2, 3)}));
+    EXPECT_EQ(anna.lines("TOLV INR", {"10"}), (Lines{"1.9^2:05 PM^03/03/2026^" + x(2026, 3, 3),
+                                                     "2.5^8:15 AM^02/03/2026^" + x(2026, 2, 3)}));
     EXPECT_EQ(anna.lines("TOLV INR", {"11"}), Lines{});
     EXPECT_EQ(anna.lines("TOLV3 PTADR", {"10"}), Lines{"S1^^^Town^OR^97000^0^"});
     EXPECT_EQ(anna.lines("TOLV3 PTADR", {"11"}), Lines{"S1^S2^S3^City^WA^98000^1^.121"});
@@ -132,12 +131,11 @@ TEST_F(LoadProcedures, LaboratoryValuesAndContactData) {
 TEST_F(LoadProcedures, OutsideInrsComeFromTheTextAndTheFileOldestFirst) {
     const std::string recent = "^^2.1^02/20/26^^^3.0^13/45/2026";
     // Before any patient is opened only the client's text counts.
-    EXPECT_EQ(anna.lines("TOLV1 OUTINR", {recent}),
-              Lines{"2.1^" + x(2026, 2, 20) + "^02/20/2026"});
+    EXPECT_EQ(anna.lines("TOLV1 OUTINR", {recent}), Lines{"2.1^" + x(2026, 2, 20) + "^02/20/2026"});
     anna.lines("TOLV1 ACDATA", {"10"});
-    EXPECT_EQ(anna.lines("TOLV1 OUTINR", {recent}),
-              (Lines{"2.8^" + x(2026, 1, 20) + "^01/20/2026",
-                     "2.1^" + x(2026, 2, 20) + "^02/20/2026"}));
+    EXPECT_EQ(
+        anna.lines("TOLV1 OUTINR", {recent}),
+        (Lines{"2.8^" + x(2026, 1, 20) + "^01/20/2026", "2.1^" + x(2026, 2, 20) + "^02/20/2026"}));
     EXPECT_EQ(anna.lines("TOLV1 OUTINR", {"^"}), Lines{"2.8^" + x(2026, 1, 20) + "^01/20/2026"});
 }
 
@@ -190,7 +188,8 @@ TEST_F(LoadProcedures, TextsLeaveTheServerInTheWiresCodePage) {
     anna.db().exec("UPDATE patients SET street1 = 'Caf' || char(233) || ' Stra' || char(223) ||"
                    "'e 5' WHERE id = 10");
     EXPECT_EQ(anna.call("TOLV3 PTFONE", {"10"}).data, "555-0001^555-0002\r\n");
-    EXPECT_EQ(anna.call("TOLV3 PTADR", {"10"}).data.substr(0, 13), "Caf\xe9 Stra\xdf" "e 5");
+    EXPECT_EQ(anna.call("TOLV3 PTADR", {"10"}).data.substr(0, 13), "Caf\xe9 Stra\xdf"
+                                                                   "e 5");
 }
 
 } // namespace

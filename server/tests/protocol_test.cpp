@@ -21,9 +21,9 @@ std::string bytes(std::initializer_list<std::string_view> parts) {
 }
 
 TEST(RequestParser, ParsesTheWorkedExample) {
-    const std::string message = bytes({"[QZK]11302", std::string(1, '\x01'), "0",
-                                       std::string(1, '\x09'), "DEMO CALL", "5", "000242f",
-                                       "2001100", "1A", "t0012002BC", "f", "\x04"});
+    const std::string message =
+        bytes({"[QZK]11302", std::string(1, '\x01'), "0", std::string(1, '\x09'), "DEMO CALL", "5",
+               "000242f", "2001100", "1A", "t0012002BC", "f", "\x04"});
     const ParseResult r = parseRequest(message);
     ASSERT_EQ(r.status, Status::Complete) << r.error;
     EXPECT_EQ(r.consumed, message.size());
@@ -45,8 +45,8 @@ TEST(RequestParser, ParsesWhatTheClientSends) {
         std::string name;
         std::size_t params;
     };
-    const std::string keepAlive = bytes({"[QZK]11302", "\x05", "1.106", "\x0b", "QZK IM HERE",
-                                         "54f", "\x04"});
+    const std::string keepAlive =
+        bytes({"[QZK]11302", "\x05", "1.106", "\x0b", "QZK IM HERE", "54f", "\x04"});
     const std::vector<Case> cases = {
         {"keep-alive without parameters", keepAlive, "QZK IM HERE", 0},
         {"empty literal", callMessage("TOLV PATIENT", {""}), "TOLV PATIENT", 1},
@@ -56,8 +56,8 @@ TEST(RequestParser, ParsesWhatTheClientSends) {
          "TOLV1 LOG", 2},
         {"reference", bytes({"[QZK]11302", "\x01", "0", "\x01", "R", "51003abcf", "\x04"}), "R", 1},
         {"global, stream and empty types",
-         bytes({"[QZK]11302", "\x01", "0", "\x01", "G", "5", "3001a001bf", "5002xyf", "4f",
-                "\x04"}),
+         bytes(
+             {"[QZK]11302", "\x01", "0", "\x01", "G", "5", "3001a001bf", "5002xyf", "4f", "\x04"}),
          "G", 3},
     };
     for (const Case& c : cases) {
@@ -67,8 +67,7 @@ TEST(RequestParser, ParsesWhatTheClientSends) {
         EXPECT_EQ(r.request.params.size(), c.params) << c.what;
     }
     // An empty list value travels as byte 1 and is read back as the empty text.
-    const ParseResult r =
-        parseRequest(callMessage("L", {ListParam{{{"0", "x"}, {"1", ""}}}}));
+    const ParseResult r = parseRequest(callMessage("L", {ListParam{{{"0", "x"}, {"1", ""}}}}));
     EXPECT_EQ(r.request.params[0].mult[1].second, "");
 }
 
@@ -128,16 +127,17 @@ TEST(RequestParser, RejectsMalformedMessages) {
          bytes({"[QZK]11302", "\x01", "0", std::string_view("\0", 1), "54f", "\x04"})},
         {"no parameter section", bytes({"[QZK]11302", "\x01", "0", "\x01", "X", "\x04"})},
         {"unknown parameter type", bytes({"[QZK]11302", "\x01", "0", "\x01", "X", "59f", "\x04"})},
-        {"length digits not digits", bytes({"[QZK]11302", "\x01", "0", "\x01", "X", "00x2abf",
-                                            "\x04"})},
+        {"length digits not digits",
+         bytes({"[QZK]11302", "\x01", "0", "\x01", "X", "00x2abf", "\x04"})},
         {"literal without f", bytes({"[QZK]11302", "\x01", "0", "\x01", "X", "5000ab", "\x04"})},
         {"list without separator",
          bytes({"[QZK]11302", "\x01", "0", "\x01", "X", "5200110011x", "\x04"})},
         {"unknown command", bytes({"[QZK]10304", "\x04", "HALT", "\x04"})},
-        {"trailing bytes before the end byte", callMessage("X", {"1"}).insert(
-                                                   callMessage("X", {"1"}).size() - 1, "zz")},
+        {"trailing bytes before the end byte",
+         callMessage("X", {"1"}).insert(callMessage("X", {"1"}).size() - 1, "zz")},
         {"callback header that lies", "{QZK}00005" + callbackBye().substr(10)},
-        {"callback port not a number", [] {
+        {"callback port not a number",
+         [] {
              std::string m = callbackConnectMessage(12345);
              return m.replace(m.find("12345"), 5, "port!");
          }()},
@@ -153,7 +153,8 @@ TEST(RequestParser, EnforcesTheLimits) {
     EXPECT_EQ(parseRequest(callMessage("X", many)).status, Status::Malformed);
 
     RequestReader reader;
-    reader.feed("[QZK]11302\x01" "0\x01X5");
+    reader.feed("[QZK]11302\x01"
+                "0\x01X5");
     const std::string chunk(64 * 1024, 'a');
     ParseResult r;
     for (std::size_t sent = 0; sent <= kMaxMessageBytes; sent += chunk.size()) {
@@ -188,9 +189,15 @@ TEST(RequestReader, SplitsAStreamIntoMessagesWhateverTheChunks) {
 TEST(ReplyFraming, FramesSegmentsAndData) {
     EXPECT_EQ(frameReply({}, {}, "OK"), std::string("\0\0OK\x04", 5));
     EXPECT_EQ(frameReply("no", "U411", "a"), std::string("\x02no\x04U411a\x04", 10));
-    EXPECT_EQ(frameServerError("bad"), std::string("\0\0\x18" "bad\x04", 7));
+    EXPECT_EQ(frameServerError("bad"), std::string("\0\0\x18"
+                                                   "bad\x04",
+                                                   7));
     // Bytes that would end the data early never travel inside it.
-    EXPECT_EQ(frameReply({}, {}, std::string("a\x04" "b\0c", 5)), std::string("\0\0a b c\x04", 8));
+    EXPECT_EQ(frameReply({}, {},
+                         std::string("a\x04"
+                                     "b\0c",
+                                     5)),
+              std::string("\0\0a b c\x04", 8));
     EXPECT_EQ(frameReply(std::string(300, 's'), {}, {}).size(), 1u + 255 + 1 + 1);
 
     EXPECT_EQ(answerData(Answer::value("1")), "1");
@@ -199,8 +206,10 @@ TEST(ReplyFraming, FramesSegmentsAndData) {
 }
 
 TEST(Decipher, UndoesTheClientsEncipherment) {
-    for (const std::string text : {"", "NOVAK1234;ANTICOAG#1", "a^b", "TOLV ANTICOAGULATION CONTEXT",
-                                   "\x01\x7f" "caf\xe9"}) {
+    for (const std::string text :
+         {"", "NOVAK1234;ANTICOAG#1", "a^b", "TOLV ANTICOAGULATION CONTEXT",
+          "\x01\x7f"
+          "caf\xe9"}) {
         for (int a = 0; a < 20; a += 7) {
             const int b = (a + 3) % 20;
             const std::string enciphered = encipherCode(text, a, b);
@@ -208,9 +217,9 @@ TEST(Decipher, UndoesTheClientsEncipherment) {
             EXPECT_EQ(decipherCode(enciphered), text);
         }
     }
-    EXPECT_EQ(decipherCode("a"), std::nullopt);            // too short
-    EXPECT_EQ(decipherCode("!x!"), std::nullopt);          // same row twice
-    EXPECT_EQ(decipherCode("\x7fxy"), std::nullopt);       // row out of range
+    EXPECT_EQ(decipherCode("a"), std::nullopt);             // too short
+    EXPECT_EQ(decipherCode("!x!"), std::nullopt);           // same row twice
+    EXPECT_EQ(decipherCode("\x7fxy"), std::nullopt);        // row out of range
     EXPECT_EQ(encipherCode("^", 0, 1), std::string(" ^!")); // the caret stays
 }
 

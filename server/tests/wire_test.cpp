@@ -5,12 +5,11 @@
 #include "support/wire_client.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 using namespace tolvane::server;
 using namespace tolvane::server::testing;
@@ -45,7 +44,8 @@ ServerProcess* Wire::s_server = nullptr;
 TEST_F(Wire, ConnectCallAndDisconnect) {
     WireClient c(port());
     EXPECT_EQ(c.exchange(connectMessage()).data, "accept");
-    const Reply keepAlive = c.exchange(std::string("[QZK]11302\x05" "1.106\x0bQZK IM HERE54f\x04"));
+    const Reply keepAlive = c.exchange(std::string("[QZK]11302\x05"
+                                                   "1.106\x0bQZK IM HERE54f\x04"));
     EXPECT_EQ(keepAlive.security, "");
     EXPECT_EQ(keepAlive.data, "1");
     EXPECT_EQ(c.call("QZK GET BROKER INFO").lines(), Lines{"60"});
@@ -62,7 +62,8 @@ TEST_F(Wire, ACallBeforeTCPConnectIsRefusedAndTheConnectionDropped) {
 TEST_F(Wire, MalformedAndOversizedMessagesDropOnlyThatConnection) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"not the protocol", "GET / HTTP/1.0\r\n\r\n"},
-        {"bad parameter type", std::string("[QZK]11302\x01" "0\x01X59f\x04")},
+        {"bad parameter type", std::string("[QZK]11302\x01"
+                                           "0\x01X59f\x04")},
         {"unknown command", std::string("[QZK]10304\x04HALT\x04")},
     };
     for (const auto& [what, bytes] : cases) {
@@ -76,7 +77,8 @@ TEST_F(Wire, MalformedAndOversizedMessagesDropOnlyThatConnection) {
     {
         WireClient c(port());
         c.exchange(connectMessage());
-        c.send(std::string("[QZK]11302\x01" "0\x01X5"));
+        c.send(std::string("[QZK]11302\x01"
+                           "0\x01X5"));
         const std::string filler(64 * 1024, 'a');
         Reply r;
         try {
@@ -125,8 +127,8 @@ TEST_F(Wire, TheContextNeedsTheOption) {
     ASSERT_TRUE(c.signOn(kDora.access, kDora.verify));
     const Reply r = c.call("QZK CREATE CONTEXT", {encipher("TOLV ANTICOAGULATION CONTEXT")});
     EXPECT_NE(r.security.find("does not have access to option"), std::string::npos) << r.security;
-    EXPECT_NE(c.call("QZK CREATE CONTEXT", {"not enciphered"}).security.find(
-                  "does not have access to option"),
+    EXPECT_NE(c.call("QZK CREATE CONTEXT", {"not enciphered"})
+                  .security.find("does not have access to option"),
               std::string::npos);
 }
 

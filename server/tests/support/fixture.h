@@ -16,12 +16,12 @@ struct FixtureUser {
     const char* access;
     const char* verify;
 };
-inline constexpr FixtureUser kAnna{1, "ANNA1", "ANNA#1234"};      // context, ZRPROGMODE, no division
-inline constexpr FixtureUser kBen{2, "BEN1", "BEN#12345"};        // two divisions, default SOUTH
-inline constexpr FixtureUser kCarl{3, "CARL1", "CARL#1234"};      // verify code expired
-inline constexpr FixtureUser kDora{4, "DORA1", "DORA#1234"};      // without the option
-inline constexpr FixtureUser kEve{5, "EVE1", "EVE#12345"};        // disabled
-inline constexpr FixtureUser kFred{6, "FRED1", "FRED#1234"};      // one division
+inline constexpr FixtureUser kAnna{1, "ANNA1", "ANNA#1234"}; // context, ZRPROGMODE, no division
+inline constexpr FixtureUser kBen{2, "BEN1", "BEN#12345"};   // two divisions, default SOUTH
+inline constexpr FixtureUser kCarl{3, "CARL1", "CARL#1234"}; // verify code expired
+inline constexpr FixtureUser kDora{4, "DORA1", "DORA#1234"}; // without the option
+inline constexpr FixtureUser kEve{5, "EVE1", "EVE#12345"};   // disabled
+inline constexpr FixtureUser kFred{6, "FRED1", "FRED#1234"}; // one division
 
 // Patients: 10 in the file with a small history, 11 not in the file, 12 locked by Ben.
 inline constexpr int kPatientInFile = 10;

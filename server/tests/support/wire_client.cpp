@@ -3,14 +3,13 @@
 #include "protocol/cipher.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <random>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tolvane::server::testing {
 
@@ -52,7 +51,8 @@ std::string callMessage(std::string_view name, const std::vector<WireParam>& par
         }
         for (std::size_t i = 0; i < p.list.entries.size(); ++i) {
             const auto& [sub, value] = p.list.entries[i];
-            out += (i ? "t" : "") + lpack(sub) + lpack(value.empty() ? std::string(1, '\x01') : value);
+            out +=
+                (i ? "t" : "") + lpack(sub) + lpack(value.empty() ? std::string(1, '\x01') : value);
         }
         out += "f";
     }
@@ -89,12 +89,14 @@ std::string callbackCall(std::string_view name, const std::vector<WireParam>& pa
         lists = true;
         p += countPack("2.x", 3);
         for (const auto& [sub, value] : param.list.entries) {
-            pairs += countPack(sub, 3) + countPack(value.empty() ? std::string(1, '\x01') : value, 3);
+            pairs +=
+                countPack(sub, 3) + countPack(value.empty() ? std::string(1, '\x01') : value, 3);
         }
         pairs += "000";
     }
     const std::string a = countPack("QZK;;;;", 3);
-    const std::string b = countPack((lists ? "1" : "0") + std::string(name) + "^" + countPack(p, 5), 5);
+    const std::string b =
+        countPack((lists ? "1" : "0") + std::string(name) + "^" + countPack(p, 5), 5);
     const std::string body = "|" + std::string(1, '\x01') + "0" + countPack(a + b, 5) + pairs;
     std::string h = "00000" + std::to_string(body.size());
     return "{QZK}" + h.substr(h.size() - 6, 5) + body;
@@ -158,8 +160,8 @@ Reply WireClient::read() {
             if (buf.size() > sec + 1) {
                 const std::size_t err = static_cast<unsigned char>(buf[sec + 1]);
                 const std::size_t dataStart = sec + 2 + err;
-                const std::size_t end = buf.size() > dataStart ? buf.find('\x04', dataStart)
-                                                               : std::string::npos;
+                const std::size_t end =
+                    buf.size() > dataStart ? buf.find('\x04', dataStart) : std::string::npos;
                 if (end != std::string::npos) {
                     Reply r{buf.substr(1, sec), buf.substr(sec + 2, err),
                             buf.substr(dataStart, end - dataStart)};
@@ -208,7 +210,8 @@ bool WireClient::signOn(std::string_view access, std::string_view verify) {
     if (exchange(connectMessage()).data != "accept") {
         throw std::runtime_error("connect refused");
     }
-    const Reply r = call("ZRS AV CODE", {encipher(std::string(access) + ";" + std::string(verify))});
+    const Reply r =
+        call("ZRS AV CODE", {encipher(std::string(access) + ";" + std::string(verify))});
     const auto lines = r.lines();
     return !lines.empty() && lines[0] != "0";
 }

@@ -616,7 +616,7 @@ std::string seedDemo(Database& db, const DemoOptions& options) {
         out << line;
     }
     out << "\nqzk-call example:\n  QZK_CODES='NOVAK1234;ANTICOAG#1' qzk-call --server 127.0.0.1 "
-           "--port PORT \"TOLV PATIENT\" \"\"\n";
+           "--port PORT --context \"TOLV ANTICOAGULATION CONTEXT\" \"TOLV PATIENT\" \"\"\n";
     return out.str();
 }
 

@@ -1,19 +1,12 @@
 #include "clinic_config.h"
 
+#include "answer_lines.h"
 #include "common/pieces.h"
 #include "number_text.h"
 
 namespace tolvane {
 
 namespace {
-
-QString LineOf(const QStringList& answer, int n) {
-    return n <= answer.size() ? answer.at(n - 1) : QString();
-}
-
-QString P(const QString& line, int n) {
-    return Piece(line, QLatin1Char('^'), n);
-}
 
 // The status line "0", or no answer at all, both mean that there is nothing to read.
 bool SaysNone(const QStringList& answer) {
@@ -31,12 +24,12 @@ std::optional<QString> ClinicList::singleClinicKey() const {
     if (clinics.size() != 1) {
         return std::nullopt;
     }
-    return P(clinics.first(), 2);
+    return CaretPiece(clinics.first(), 2);
 }
 
 int ClinicList::indexOfName(const QString& name) const {
     for (qsizetype i = 0; i < clinics.size(); ++i) {
-        if (P(clinics.at(i), 1) == name) {
+        if (CaretPiece(clinics.at(i), 1) == name) {
             return int(i);
         }
     }
@@ -62,55 +55,55 @@ std::optional<ClinicConfig> ReadClinicConfig(const QStringList& answer) {
     if (SaysNone(answer)) {
         return std::nullopt;
     }
-    const QString l1 = LineOf(answer, 1);
-    const QString l2 = LineOf(answer, 2);
-    const QString l3 = LineOf(answer, 3);
+    const QString l1 = AnswerLine(answer, 1);
+    const QString l2 = AnswerLine(answer, 2);
+    const QString l3 = AnswerLine(answer, 3);
 
     ClinicConfig c;
-    c.clinicName = P(l1, 1);
-    c.startNoteTitle = P(l1, 4);
-    c.interimNoteTitle = P(l1, 5);
-    c.dischargeNoteTitle = P(l1, 6);
-    c.visitTypeSimplePhone = P(l1, 7);
-    c.visitTypeSubsequentOffice = P(l1, 8);
-    c.visitTypeComplexPhone = P(l1, 9);
-    c.visitTypeOrientation = P(l1, 10);
-    c.visitTypeInitialOffice = P(l1, 11);
-    c.consultSetting = ReadWholeNumber(P(l1, 12)).value_or(999);
-    c.encounterFiling = P(l1, 13);
-    c.visitTypeLetter = P(l1, 14);
-    c.clinicAddress = {P(l1, 16), P(l1, 17), P(l1, 18)};
+    c.clinicName = CaretPiece(l1, 1);
+    c.startNoteTitle = CaretPiece(l1, 4);
+    c.interimNoteTitle = CaretPiece(l1, 5);
+    c.dischargeNoteTitle = CaretPiece(l1, 6);
+    c.visitTypeSimplePhone = CaretPiece(l1, 7);
+    c.visitTypeSubsequentOffice = CaretPiece(l1, 8);
+    c.visitTypeComplexPhone = CaretPiece(l1, 9);
+    c.visitTypeOrientation = CaretPiece(l1, 10);
+    c.visitTypeInitialOffice = CaretPiece(l1, 11);
+    c.consultSetting = ReadWholeNumber(CaretPiece(l1, 12)).value_or(999);
+    c.encounterFiling = CaretPiece(l1, 13);
+    c.visitTypeLetter = CaretPiece(l1, 14);
+    c.clinicAddress = {CaretPiece(l1, 16), CaretPiece(l1, 17), CaretPiece(l1, 18)};
 
-    c.signerName = P(l2, 1);
-    c.signerTitle = P(l2, 2);
-    c.letterClinicName = P(l2, 3);
-    c.clinicPhone = Piece(P(l2, 4), QLatin1Char('|'), 1);
-    c.clinicFax = Piece(P(l2, 4), QLatin1Char('|'), 2);
-    c.letterHeading = P(l2, 5);
+    c.signerName = CaretPiece(l2, 1);
+    c.signerTitle = CaretPiece(l2, 2);
+    c.letterClinicName = CaretPiece(l2, 3);
+    c.clinicPhone = Piece(CaretPiece(l2, 4), QLatin1Char('|'), 1);
+    c.clinicFax = Piece(CaretPiece(l2, 4), QLatin1Char('|'), 2);
+    c.letterHeading = CaretPiece(l2, 5);
     // A strength of zero or less would make every tablet count a division by zero.
-    const auto strength = ReadDecimalNumber(P(l2, 6));
+    const auto strength = ReadDecimalNumber(CaretPiece(l2, 6));
     c.defaultPillStrength = strength && *strength > 0 ? *strength : kDefaultPillStrength;
-    c.appointmentTimeMode = P(l2, 7).isEmpty() ? QStringLiteral("0") : P(l2, 7);
-    c.tollFreePhone = P(l2, 8);
+    c.appointmentTimeMode = CaretPiece(l2, 7).isEmpty() ? QStringLiteral("0") : CaretPiece(l2, 7);
+    c.tollFreePhone = CaretPiece(l2, 8);
 
-    const QString clinics = P(l3, 1);
+    const QString clinics = CaretPiece(l3, 1);
     c.inPersonClinic = Piece(clinics, QLatin1Char('|'), 1);
     c.telephoneClinic = Piece(clinics, QLatin1Char('|'), 2);
     // Without encounter filing, a visit "without encounter" is filed to the in-person clinic.
     c.noEncounterClinic =
         c.encounterFilingAllowed() ? Piece(clinics, QLatin1Char('|'), 3) : c.inPersonClinic;
-    const QString orderables = P(l3, 2);
+    const QString orderables = CaretPiece(l3, 2);
     if (!orderables.isEmpty()) {
         c.orderableItems = OrderableItems{OrderableTest(Piece(orderables, QLatin1Char('|'), 1)),
                                           OrderableTest(Piece(orderables, QLatin1Char('|'), 2))};
     }
-    c.encounterValue = P(l3, 5);
+    c.encounterValue = CaretPiece(l3, 5);
     if (c.consultSetting == 1) {
-        c.consultService = P(l3, 6);
+        c.consultService = CaretPiece(l3, 6);
     }
-    c.reportFolder = P(l3, 8);
-    c.autoPrimaryIndicationCode = P(l3, 9);
-    c.autoPrimaryIndicationText = P(l3, 10);
+    c.reportFolder = CaretPiece(l3, 8);
+    c.autoPrimaryIndicationCode = CaretPiece(l3, 9);
+    c.autoPrimaryIndicationText = CaretPiece(l3, 10);
     return c;
 }
 
@@ -125,7 +118,8 @@ std::optional<QStringList> ReadIndicationList(const QStringList& answer,
         if (line.isEmpty()) {
             continue;
         }
-        if (!autoPrimaryIndicationCode.isEmpty() && P(line, 2) == autoPrimaryIndicationCode) {
+        if (!autoPrimaryIndicationCode.isEmpty() &&
+            CaretPiece(line, 2) == autoPrimaryIndicationCode) {
             continue;
         }
         entries.append(line);
@@ -140,7 +134,7 @@ int FindIndication(const QStringList& entries, const QString& text) {
         return -1;
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (P(entries.at(i), 1).startsWith(text, Qt::CaseInsensitive)) {
+        if (CaretPiece(entries.at(i), 1).startsWith(text, Qt::CaseInsensitive)) {
             return int(i);
         }
     }

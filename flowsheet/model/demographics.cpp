@@ -1,5 +1,6 @@
 #include "demographics.h"
 
+#include "answer_lines.h"
 #include "common/date_text.h"
 #include "common/pieces.h"
 #include "number_text.h"
@@ -11,14 +12,6 @@ namespace tolvane {
 
 namespace {
 
-QString P(const QString& line, int n) {
-    return Piece(line, QLatin1Char('^'), n);
-}
-
-QString FirstLine(const QStringList& answer) {
-    return answer.isEmpty() ? QString() : answer.first();
-}
-
 // A month of the six-month rule, in days.
 constexpr double kDaysPerMonth = 30.4375;
 
@@ -29,11 +22,11 @@ QString LastHct::caption() const {
 }
 
 LastHct ReadLastHct(const QStringList& answer) {
-    const QString line = FirstLine(answer);
+    const QString line = AnswerLine(answer, 1);
     LastHct hct;
-    hct.value = P(line, 1);
-    hct.date = P(line, 2);
-    const QString test = P(line, 3).toUpper();
+    hct.value = CaretPiece(line, 1);
+    hct.date = CaretPiece(line, 2);
+    const QString test = CaretPiece(line, 3).toUpper();
     hct.hemoglobin =
         test.contains(QLatin1String("HGB")) || test.contains(QLatin1String("HEMOGLOBIN"));
     return hct;
@@ -55,18 +48,18 @@ LocalInrs ReadLocalInrs(const QStringList& answer) {
     QString latestDate;
     for (qsizetype i = answer.size() - 1; i >= 0; --i) {
         const QString& line = answer.at(i);
-        const auto value = ReadDecimalNumber(CutInrValue(P(line, 1)));
+        const auto value = ReadDecimalNumber(CutInrValue(CaretPiece(line, 1)));
         if (!value) {
             continue;
         }
-        latestDate = P(line, 3);
+        latestDate = CaretPiece(line, 3);
         // Negative values are no results; they stay off the chart.
-        const auto x = ReadDecimalNumber(P(line, 4));
+        const auto x = ReadDecimalNumber(CaretPiece(line, 4));
         if (*value >= 0 && x) {
-            result.points.append({*x, *value, P(line, 3), false});
+            result.points.append({*x, *value, CaretPiece(line, 3), false});
         }
     }
-    result.header.value = CutInrValue(P(FirstLine(answer), 1));
+    result.header.value = CutInrValue(CaretPiece(AnswerLine(answer, 1), 1));
     result.header.date = latestDate;
     return result;
 }
@@ -75,20 +68,20 @@ OutsideInrs ReadOutsideInrs(const QStringList& answer) {
     OutsideInrs result;
     for (qsizetype i = answer.size() - 1; i >= 0; --i) {
         const QString& line = answer.at(i);
-        if (P(line, 1).isEmpty()) {
+        if (CaretPiece(line, 1).isEmpty()) {
             continue;
         }
-        const auto value = ReadDecimalNumber(CutInrValue(P(line, 1)));
-        const auto x = ReadDecimalNumber(P(line, 2));
+        const auto value = ReadDecimalNumber(CutInrValue(CaretPiece(line, 1)));
+        const auto x = ReadDecimalNumber(CaretPiece(line, 2));
         if (!value || !x) {
             continue;
         }
         // The highest outside value sets the axis, so that none of them is cut off.
         result.axisMaximum = std::max(result.axisMaximum, *value);
-        result.points.append({*x, *value, P(line, 3), true});
+        result.points.append({*x, *value, CaretPiece(line, 3), true});
     }
     if (!answer.isEmpty()) {
-        result.newest = {P(answer.last(), 1), P(answer.last(), 3)};
+        result.newest = {CaretPiece(answer.last(), 1), CaretPiece(answer.last(), 3)};
     }
     return result;
 }
@@ -145,15 +138,16 @@ QString ContactAddress::caption() const {
 }
 
 ContactAddress ReadContactAddress(const QStringList& answer) {
-    const QString line = FirstLine(answer);
+    const QString line = AnswerLine(answer, 1);
     const QString blank = QStringLiteral(" ");
     ContactAddress a;
-    a.line1 = P(line, 1) + blank;
-    a.line2 = P(line, 2) + blank;
-    a.line3 = P(line, 3) + blank;
-    if (!(P(line, 4).isEmpty() && P(line, 5).isEmpty() && P(line, 6).isEmpty())) {
-        a.cityStateZip = P(line, 4) + QStringLiteral(",  ") + P(line, 5) + QStringLiteral("  ") +
-                         P(line, 6) + blank;
+    a.line1 = CaretPiece(line, 1) + blank;
+    a.line2 = CaretPiece(line, 2) + blank;
+    a.line3 = CaretPiece(line, 3) + blank;
+    if (!(CaretPiece(line, 4).isEmpty() && CaretPiece(line, 5).isEmpty() &&
+          CaretPiece(line, 6).isEmpty())) {
+        a.cityStateZip = CaretPiece(line, 4) + QStringLiteral(",  ") + CaretPiece(line, 5) +
+                         QStringLiteral("  ") + CaretPiece(line, 6) + blank;
     }
     if (a.line2 == blank) {
         a.line2 = a.line3;
@@ -163,15 +157,15 @@ ContactAddress ReadContactAddress(const QStringList& answer) {
         a.line2 = a.cityStateZip;
         a.cityStateZip.clear();
     }
-    a.badAddress = P(line, 7) == QLatin1String("1");
-    a.temporary = P(line, 8) == QLatin1String(".121");
+    a.badAddress = CaretPiece(line, 7) == QLatin1String("1");
+    a.temporary = CaretPiece(line, 8) == QLatin1String(".121");
     return a;
 }
 
 Telephones ReadTelephones(const QStringList& answer) {
-    const QString line = FirstLine(answer);
-    return {QStringLiteral("Home Phone: ") + P(line, 1) + QLatin1Char(' '),
-            QStringLiteral("Work Phone: ") + P(line, 2) + QLatin1Char(' ')};
+    const QString line = AnswerLine(answer, 1);
+    return {QStringLiteral("Home Phone: ") + CaretPiece(line, 1) + QLatin1Char(' '),
+            QStringLiteral("Work Phone: ") + CaretPiece(line, 2) + QLatin1Char(' ')};
 }
 
 QString PercentInGoalScope::caption() const {
@@ -184,18 +178,18 @@ QString PercentInGoalScope::flag() const {
 }
 
 PercentInGoal ReadPercentInGoal(const QStringList& answer) {
-    const QString line = FirstLine(answer);
-    return {P(line, 1) + QLatin1Char('%'),
-            QStringLiteral("of ") + P(line, 2) + QStringLiteral(" INR values:")};
+    const QString line = AnswerLine(answer, 1);
+    return {CaretPiece(line, 1) + QLatin1Char('%'),
+            QStringLiteral("of ") + CaretPiece(line, 2) + QStringLiteral(" INR values:")};
 }
 
 ShowRate ReadShowRate(const QStringList& answer) {
-    const QString line = FirstLine(answer);
-    if (P(line, 1).isEmpty()) {
+    const QString line = AnswerLine(answer, 1);
+    if (CaretPiece(line, 1).isEmpty()) {
         return {QStringLiteral("None"), QString()};
     }
-    return {P(line, 1) + QLatin1Char('%'),
-            QStringLiteral("of ") + P(line, 2) + QStringLiteral(" visits:")};
+    return {CaretPiece(line, 1) + QLatin1Char('%'),
+            QStringLiteral("of ") + CaretPiece(line, 2) + QStringLiteral(" visits:")};
 }
 
 std::optional<GoalRange> ReadGoalRange(const QString& goal) {
@@ -236,9 +230,9 @@ bool IsOwnLab(const QString& location) {
 }
 
 void RecentInrText::addEntry(const QString& entryLine, QDate today) {
-    const QString inr = P(entryLine, 3);
-    const QString location = Piece(P(entryLine, 4), QLatin1Char('|'), 1);
-    const QString dateText = Piece(P(entryLine, 1), QLatin1Char('|'), 2);
+    const QString inr = CaretPiece(entryLine, 3);
+    const QString location = Piece(CaretPiece(entryLine, 4), QLatin1Char('|'), 1);
+    const QString dateText = Piece(CaretPiece(entryLine, 1), QLatin1Char('|'), 2);
     if (inr.isEmpty() || IsOwnLab(location)) {
         return;
     }

@@ -107,6 +107,7 @@ struct PercentInGoalScope {
     QString flag() const;    // the second parameter: "1" or empty
     PercentInGoalScope switched() const { return {!stableOnly}; }
 };
+// "TOLV1 PCGOAL" as its two labels read.
 struct PercentInGoal {
     QString percent;     // piece 1 + "%"
     QString denominator; // "of " + piece 2 + " INR values:"

@@ -1,5 +1,6 @@
 #include "history.h"
 
+#include "answer_lines.h"
 #include "common/date_text.h"
 #include "common/pieces.h"
 #include "demographics.h"
@@ -32,7 +33,7 @@ bool IsTrailerWord(const QString& word) {
 } // namespace
 
 QString EntryLine::piece(int n) const {
-    return Piece(m_text, QLatin1Char('^'), n);
+    return CaretPiece(m_text, n);
 }
 
 EntryCounts EntryLine::counts() const {
@@ -235,17 +236,22 @@ int History::gridTopRow() const {
 }
 
 int History::entryOfRow(int row) const {
-    const int entry = row - 1;
-    return entry >= 0 && entry < entryCount() ? entry : -1;
+    return hasEntry(row - 1) ? row - 1 : -1;
 }
 
 HistoryRow History::row(int entry) const {
+    if (!hasEntry(entry)) {
+        return {};
+    }
     const EntryLine& line = m_entryLines.at(entry);
     return {line.dateText(), line.inr(), line.notice(), line.weeklyDose(),
             m_TCompArr.at(entry).isEmpty() ? QString() : QStringLiteral(" *")};
 }
 
 EntryEditState History::beginEdit(int entry) const {
+    if (!hasEntry(entry)) {
+        return {};
+    }
     const EntryLine& line = m_entryLines.at(entry);
     const CommentsAndTrailer split = SplitTrailer(m_TCommArr.at(entry));
     EntryEditState state;
@@ -261,6 +267,9 @@ EntryEditState History::beginEdit(int entry) const {
 }
 
 void History::applyLogged(int entry, const LogCall& call) {
+    if (!hasEntry(entry)) {
+        return;
+    }
     m_entryLines[entry].setEdited(call.date, call.inr, call.notice, call.weeklyDose);
     m_TCommArr[entry] = call.commentLines;
     // The server dropped them; the grid's mark and the pane must not show them any longer.

@@ -137,6 +137,7 @@ public:
 
     bool isEmpty() const { return m_entryLines.isEmpty(); }
     int entryCount() const { return int(m_entryLines.size()); }
+    bool hasEntry(int entry) const { return entry >= 0 && entry < entryCount(); }
     const QList<EntryLine>& entryLines() const { return m_entryLines; }
     const QList<QStringList>& TCommArr() const { return m_TCommArr; }
     const QList<QStringList>& TCompArr() const { return m_TCompArr; }
@@ -155,9 +156,10 @@ public:
     int gridTopRow() const;
     // Entry i is shown in grid row i + 1; a row that holds no entry gives -1.
     int entryOfRow(int row) const;
+    // The cells of an entry's row; empty for an index that is no entry.
     HistoryRow row(int entry) const;
 
-    // The start of editing an entry.
+    // The start of editing an entry; entry -1 for an index that is no entry.
     EntryEditState beginEdit(int entry) const;
     // After "TOLV1 LOG" returned: the entry shows the values sent and its comments become the
     // lines sent; removed complications are gone.

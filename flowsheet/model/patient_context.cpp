@@ -1,5 +1,6 @@
 #include "patient_context.h"
 
+#include "answer_lines.h"
 #include "common/date_text.h"
 #include "common/pieces.h"
 #include "number_text.h"
@@ -7,12 +8,6 @@
 #include <algorithm>
 
 namespace tolvane {
-
-namespace {
-QString FirstLine(const QStringList& answer) {
-    return answer.isEmpty() ? QString() : answer.first();
-}
-} // namespace
 
 QString PatientContext::clinicNumber() const {
     return Piece(clinicKey, QLatin1Char(';'), 1);
@@ -23,35 +18,35 @@ QDate PatientContext::visitDateValue(QDate today) const {
 }
 
 std::optional<PatientContext> ReadPatientLine(const QStringList& answer) {
-    const QString line = FirstLine(answer);
-    const QString number = Piece(line, QLatin1Char('^'), 1);
+    const QString line = AnswerLine(answer, 1);
+    const QString number = CaretPiece(line, 1);
     if (number.isEmpty() || number == QLatin1String("0")) {
         return std::nullopt;
     }
     PatientContext context;
     context.patientNumber = number;
-    context.patientName = Piece(line, QLatin1Char('^'), 2);
-    context.sex = Piece(line, QLatin1Char('^'), 3);
-    context.ssn = Piece(line, QLatin1Char('^'), 6);
-    context.visitDate = Piece(line, QLatin1Char('^'), 7).left(8);
-    context.clinicKey = Piece(line, QLatin1Char('^'), 8);
+    context.patientName = CaretPiece(line, 2);
+    context.sex = CaretPiece(line, 3);
+    context.ssn = CaretPiece(line, 6);
+    context.visitDate = CaretPiece(line, 7).left(8);
+    context.clinicKey = CaretPiece(line, 8);
     context.clinicKeyAtLoad = context.clinicKey;
     // Zero or less would time the program out at once; the usual time-out is safer.
-    const auto seconds = ReadWholeNumber(Piece(line, QLatin1Char('^'), 9));
+    const auto seconds = ReadWholeNumber(CaretPiece(line, 9));
     if (seconds && *seconds > 0) {
         context.idleTimeoutSeconds = std::min(*seconds, kMaxIdleTimeoutSeconds);
     } else {
         context.idleTimeoutSeconds = kDefaultIdleTimeoutSeconds;
     }
-    context.visitString = Piece(line, QLatin1Char('^'), 10);
+    context.visitString = CaretPiece(line, 10);
     return context;
 }
 
 void ReadProviderLine(const QStringList& answer, PatientContext& context) {
-    const QString line = FirstLine(answer);
-    context.userNumber = Piece(line, QLatin1Char('^'), 1);
-    context.userFullName = Piece(line, QLatin1Char('^'), 2);
-    context.userName = Piece(line, QLatin1Char('^'), 3);
+    const QString line = AnswerLine(answer, 1);
+    context.userNumber = CaretPiece(line, 1);
+    context.userFullName = CaretPiece(line, 2);
+    context.userName = CaretPiece(line, 3);
 }
 
 QString FormatSsn(const QString& ssn) {
@@ -75,7 +70,7 @@ QString PatientNumberFromArguments(const QStringList& arguments) {
 }
 
 int ReadPatientCheckNumber(const QStringList& answer) {
-    return ReadWholeNumber(FirstLine(answer)).value_or(999);
+    return ReadWholeNumber(AnswerLine(answer, 1)).value_or(999);
 }
 
 PatientCheck ReadPatientCheck(const QStringList& answer) {

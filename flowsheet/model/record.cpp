@@ -1,5 +1,6 @@
 #include "record.h"
 
+#include "answer_lines.h"
 #include "common/pieces.h"
 #include "number_text.h"
 
@@ -8,14 +9,6 @@
 namespace tolvane {
 
 namespace {
-
-QString P(const QString& line, int n) {
-    return Piece(line, QLatin1Char('^'), n);
-}
-
-QString LineOf(const QStringList& answer, int n) {
-    return n <= answer.size() ? answer.at(n - 1) : QString();
-}
 
 int WholeOrHeld(const QString& text, int held) {
     return ReadWholeNumber(text).value_or(held);
@@ -34,7 +27,7 @@ std::optional<QTime> RecordHeader::appointmentTime(const QString& appointmentTim
 QStringList TextLinesOf(const QString& line) {
     QStringList lines;
     for (int n = 2;; ++n) {
-        const QString piece = P(line, n);
+        const QString piece = CaretPiece(line, n);
         if (piece.isEmpty()) {
             return lines;
         }
@@ -44,38 +37,38 @@ QStringList TextLinesOf(const QString& line) {
 
 RecordHeader ReadRecordHeader(const QString& line, const RecordHeader& held, QDate today) {
     RecordHeader h;
-    h.goal = P(line, 2);
-    const QString indication = P(line, 3);
+    h.goal = CaretPiece(line, 2);
+    const QString indication = CaretPiece(line, 3);
     h.indicationText = Piece(indication, QLatin1Char('='), 1);
     const qsizetype equals = indication.indexOf(QLatin1Char('='));
     h.indicationCode = equals < 0 ? QString() : indication.mid(equals + 1);
-    h.nextAppointmentText = P(line, 4);
+    h.nextAppointmentText = CaretPiece(line, 4);
     // A date that cannot be read is held as no appointment; its text stays for display.
     h.nextAppointment = ReadDateTimeText(h.nextAppointmentText, today);
-    h.startDate = P(line, 5);
-    h.stopDate = P(line, 6);
-    h.duration = P(line, 7);
-    h.signedAgreement = P(line, 8);
-    h.orientationDate = P(line, 9);
-    h.complexity = WholeOrHeld(P(line, 10), held.complexity);
-    h.messagePermission = WholeOrHeld(P(line, 11), held.messagePermission);
-    h.morningMeds = WholeOrHeld(P(line, 12), held.morningMeds);
-    h.status = P(line, 13);
+    h.startDate = CaretPiece(line, 5);
+    h.stopDate = CaretPiece(line, 6);
+    h.duration = CaretPiece(line, 7);
+    h.signedAgreement = CaretPiece(line, 8);
+    h.orientationDate = CaretPiece(line, 9);
+    h.complexity = WholeOrHeld(CaretPiece(line, 10), held.complexity);
+    h.messagePermission = WholeOrHeld(CaretPiece(line, 11), held.messagePermission);
+    h.morningMeds = WholeOrHeld(CaretPiece(line, 12), held.morningMeds);
+    h.status = CaretPiece(line, 13);
     // The fee basis counts an empty piece as 0; the held value is 0 at load, so the general
     // rule gives the same.
-    h.feeBasis = WholeOrHeld(P(line, 14), held.feeBasis);
-    h.feeBasisExpiration = P(line, 15);
-    h.standingOrderExpiration = P(line, 17);
-    h.reminderDate = P(line, 18);
-    h.lock = P(line, 19);
-    h.noDrawDays = P(line, 21);
+    h.feeBasis = WholeOrHeld(CaretPiece(line, 14), held.feeBasis);
+    h.feeBasisExpiration = CaretPiece(line, 15);
+    h.standingOrderExpiration = CaretPiece(line, 17);
+    h.reminderDate = CaretPiece(line, 18);
+    h.lock = CaretPiece(line, 19);
+    h.noDrawDays = CaretPiece(line, 21);
     return h;
 }
 
 AcRecord ReadAcRecord(const QStringList& answer, QDate today, const RecordHeader& held) {
     AcRecord record;
-    const QString line6 = LineOf(answer, 6);
-    record.bridgingEligible = P(line6, 1) == QLatin1String("1");
+    const QString line6 = AnswerLine(answer, 6);
+    record.bridgingEligible = CaretPiece(line6, 1) == QLatin1String("1");
     // Every piece from 2 on is a comment line (blank lines between paragraphs included), but a
     // line ending in "^" has no comment behind it.
     QStringList comments = line6.split(QLatin1Char('^')).mid(1);
@@ -83,11 +76,11 @@ AcRecord ReadAcRecord(const QStringList& answer, QDate today, const RecordHeader
         comments.removeLast();
     }
     record.bridgingComments = comments;
-    record.reminderLines = TextLinesOf(LineOf(answer, 5));
-    record.header = ReadRecordHeader(LineOf(answer, 4), held, today);
-    record.people = TextLinesOf(LineOf(answer, 3));
-    record.risks = TextLinesOf(LineOf(answer, 2));
-    record.specialInstructions = TextLinesOf(LineOf(answer, 1));
+    record.reminderLines = TextLinesOf(AnswerLine(answer, 5));
+    record.header = ReadRecordHeader(AnswerLine(answer, 4), held, today);
+    record.people = TextLinesOf(AnswerLine(answer, 3));
+    record.risks = TextLinesOf(AnswerLine(answer, 2));
+    record.specialInstructions = TextLinesOf(AnswerLine(answer, 1));
     return record;
 }
 

@@ -91,6 +91,8 @@ TEST(History, EmptyAndMalformedAnswers) {
     EXPECT_EQ(none.lastEntry(), -1);
     EXPECT_EQ(none.gridRowCount(), 1);
     EXPECT_EQ(none.recentInrText(), "^");
+    EXPECT_EQ(none.row(0), HistoryRow{});
+    EXPECT_EQ(none.beginEdit(0).entry, -1);
 
     // Counts beyond the end of the answer take what is there.
     const History cut = History::Load({"3,2|01/02/2025^1", "only one"}, kToday);

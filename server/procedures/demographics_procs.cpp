@@ -1,6 +1,7 @@
 // Laboratory values, contact data, outside INRs and the figures of the Demographics tab.
 #include "procedures/fields.h"
 #include "procedures/registry.h"
+#include "store/reminders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,17 +81,7 @@ bool recent(Date date, Date today) {
 // outside results on file for the session's patient, oldest first.
 Answer outsideInrs(CallContext& ctx) {
     std::vector<std::tuple<Date, std::string>> points;
-    std::vector<std::string> pieces;
-    const std::string param = ctx.literal(0);
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = param.find('^', start);
-        pieces.push_back(param.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
+    const std::vector<std::string> pieces = splitPieces(ctx.literal(0));
     // The text starts with two carets; then value and date alternate.
     for (std::size_t i = 2; i + 1 < pieces.size(); i += 2) {
         const auto date = parseClientDate(pieces[i + 1], ctx.today());
@@ -195,6 +186,43 @@ Answer appointmentMatch(CallContext& ctx) {
     return Answer::list({visitStringFor(ctx, patient, *clinic)});
 }
 
+std::string dueText(const std::optional<Reminder>& reminder) {
+    return reminder ? answerDate(reminder->due) : std::string();
+}
+
+// "TOLV2 REMIND": patient number, due date, text lines joined with "^". Without text the
+// reminder is removed. A due date that has passed is kept: the next load shows it as due.
+Answer setReminder(CallContext& ctx) {
+    const std::int64_t patient = ctx.patientParam(0);
+    requireRecord(ctx, patient);
+    const std::vector<std::string> lines = splitPieces(ctx.literal(2));
+    const bool hasText =
+        std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); });
+    std::optional<Date> due;
+    if (hasText) {
+        due = parseClientDate(ctx.literal(1), ctx.today());
+        if (!due) {
+            throw ProcedureFailure("The reminder date \"" + field(ctx.literal(1).substr(0, 40)) +
+                                   "\" cannot be read; the reminder was not filed.");
+        }
+    }
+    Transaction tx(ctx.db());
+    refuseIfLockedByAnother(ctx, patient);
+    const auto before = findReminder(ctx.db(), patient);
+    if (due) {
+        saveReminder(ctx.db(), patient, *due, lines, ctx.userId(), ctx.clock().stamp());
+    } else {
+        clearReminder(ctx.db(), patient);
+    }
+    const auto after = findReminder(ctx.db(), patient);
+    ctx.audit(after ? "reminder set" : "reminder cleared", patient,
+              "due " + quoted(dueText(before)) + " -> " + quoted(dueText(after)) + "; text " +
+                  quotedLines(before ? before->lines : std::vector<std::string>{}) + " -> " +
+                  quotedLines(after ? after->lines : std::vector<std::string>{}));
+    tx.commit();
+    return Answer::list({"1"});
+}
+
 } // namespace
 
 void registerDemographicsProcedures(Registry& registry) {
@@ -207,6 +235,7 @@ void registerDemographicsProcedures(Registry& registry) {
     registry.add("TOLV1 PCGOAL", Access::Context, percentInGoal, option);
     registry.add("TOLV2 SHOWRATE", Access::Context, showRate, option);
     registry.add("TOLV APPTMTCH", Access::Context, appointmentMatch, option);
+    registry.add("TOLV2 REMIND", Access::Context, setReminder, option);
 }
 
 } // namespace tolvane::server

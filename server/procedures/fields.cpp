@@ -29,15 +29,17 @@ std::string joinPieces(const std::vector<std::string>& pieces, char delimiter) {
     return out;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
+std::vector<std::string> splitPieces(std::string_view text, char delimiter) {
     std::vector<std::string> out;
     std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        out.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
+    for (;;) {
+        const std::size_t end = text.find(delimiter, start);
+        out.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return out;
+        }
+        start = end + 1;
     }
-    return out;
 }
 
 std::string linePieces(const std::vector<std::string>& lines) {
@@ -133,20 +135,78 @@ std::string answerStored(const std::string& stored) {
     return {};
 }
 
+std::optional<double> decimalNumber(std::string_view text) {
+    bool digit = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            digit = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit) {
+        return std::nullopt;
+    }
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
 std::optional<double> inrNumber(std::string_view text) {
     while (!text.empty() && (text.front() == '>' || text.front() == '<' || text.front() == ' ')) {
         text.remove_prefix(1);
     }
-    if (text.empty()) {
-        return std::nullopt;
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
     }
-    const std::string copy(text);
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || value < 0) {
-        return std::nullopt;
+    return decimalNumber(text);
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+        case '\\':
+            out += '\\';
+            out += c;
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
     }
-    return value;
+    return out + "\"";
+}
+
+std::string quotedLines(const std::vector<std::string>& lines) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += (i ? ", " : "") + quoted(lines[i]);
+    }
+    return out + "]";
+}
+
+void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId) {
+    auto lock = ctx.db().query("SELECT u.id, u.name FROM record_locks l JOIN users u "
+                               "ON u.id = l.user_id WHERE l.patient_id = ?",
+                               patientId);
+    if (lock.step() && lock.integer(0) != ctx.userId()) {
+        throw ProcedureFailure("The record is in use by " + field(lock.text(1)) +
+                               "; nothing was changed.");
+    }
+}
+
+void requireRecord(CallContext& ctx, std::int64_t patientId) {
+    if (!ctx.db().query("SELECT 1 FROM ac_records WHERE patient_id = ?", patientId).step()) {
+        throw ProcedureFailure("The patient is not in the anticoagulation file.");
+    }
 }
 
 } // namespace tolvane::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "procedures/registry.h"
+#include "store/lines.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,11 +14,9 @@ namespace tolvane::server {
 // A stored text made safe for one "^" piece: carets and line breaks become blanks.
 std::string field(std::string_view text);
 
-// Pieces joined with "^".
+// Pieces joined with "^", and a text taken apart at "^" (the empty text is one empty piece).
 std::string joinPieces(const std::vector<std::string>& pieces, char delimiter = '^');
-
-// A stored text of several lines (line feeds between them) as its lines.
-std::vector<std::string> splitLines(const std::string& text);
+std::vector<std::string> splitPieces(std::string_view text, char delimiter = '^');
 
 // "^line^line..." and "count^line^line..." as the record's text lines travel.
 std::string linePieces(const std::vector<std::string>& lines);
@@ -48,7 +47,22 @@ std::string answerStored(const std::string& stored);
 
 std::optional<std::int64_t> wholeNumber(std::string_view text);
 
-// The INR value of a result or entry as a number: ">10" counts as 10, "<0.8" as 0.8.
+// The INR value of a result or entry as a number: ">10" counts as 10, "<0.8" as 0.8. Only
+// plain decimals are numbers ("1e1", "inf" and "0x2" are not).
 std::optional<double> inrNumber(std::string_view text);
+// A plain decimal number without sign: digits with at most one ".", at least one digit.
+std::optional<double> decimalNumber(std::string_view text);
+
+// Values for the audit trail's detail, unambiguous whatever they hold: "text" with \" \\ \n
+// escaped, and lines as ["a", "b"].
+std::string quoted(std::string_view text);
+std::string quotedLines(const std::vector<std::string>& lines);
+
+// Filing for a patient whose record another user has open is refused: the lock taken at load
+// is what keeps two clinicians from changing one record at once.
+void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId);
+
+// Refuses a patient who is not in the anticoagulation file.
+void requireRecord(CallContext& ctx, std::int64_t patientId);
 
 } // namespace tolvane::server

@@ -1,6 +1,7 @@
 // Clinic configuration, indications and the anticoagulation record.
 #include "procedures/fields.h"
 #include "procedures/registry.h"
+#include "store/reminders.h"
 
 namespace tolvane::server {
 
@@ -105,13 +106,8 @@ Answer record(CallContext& ctx) {
     if (lock.step() && lock.integer(0) != ctx.userId()) {
         lockPiece = "1|" + field(lock.text(1));
     }
-    std::string reminderDate;
-    std::vector<std::string> reminder;
-    auto rem = ctx.db().query("SELECT due_date, text FROM reminders WHERE patient_id = ?", patient);
-    if (rem.step()) {
-        reminderDate = answerStored(rem.text(0));
-        reminder = splitLines(rem.text(1));
-    }
+    const auto reminder = findReminder(ctx.db(), patient);
+    const std::string reminderDate = reminder ? answerDate(reminder->due) : std::string();
     const std::string indication = field(r.text(1)) + "=" + field(r.text(2));
     const std::string header = joinPieces({std::to_string(patient),
                                            text(r, 0),
@@ -142,7 +138,7 @@ Answer record(CallContext& ctx) {
         countedLines(recordLines(ctx.db(), patient, "risks")),
         countedLines(recordLines(ctx.db(), patient, "persons")),
         header,
-        countedLines(reminder),
+        countedLines(reminder ? reminder->lines : std::vector<std::string>{}),
         line6,
     });
 }

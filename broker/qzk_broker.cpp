@@ -344,6 +344,10 @@ void TQZKBroker::disconnectLink() {
 }
 
 QString TQZKBroker::ExecuteRaw() {
+    return FromWire(callServer());
+}
+
+std::string TQZKBroker::callServer() {
     m_lastErrorText.clear();
     setConnected(true);
     if (!m_connected && !m_connecting) {
@@ -391,7 +395,7 @@ QString TQZKBroker::ExecuteRaw() {
         m_keepAlive.start();
     }
     if (!failure) {
-        return FromWire(data);
+        return data;
     }
     m_lastErrorText = failureText(MessageOf(*failure));
     if (m_onCallFailure) {
@@ -401,7 +405,7 @@ QString TQZKBroker::ExecuteRaw() {
     if (m_showErrorMsgs == semRaise) {
         throw EBrokerError(*failure);
     }
-    return FromWire(data);
+    return data;
 }
 
 QString TQZKBroker::ExecuteText() {
@@ -409,7 +413,7 @@ QString TQZKBroker::ExecuteText() {
 }
 
 void TQZKBroker::ExecuteLines(QStringList& lines) {
-    lines = SplitReplyLines(ExecuteRaw());
+    lines = LinesFromWire(callServer());
 }
 
 void TQZKBroker::Execute() {
@@ -418,7 +422,11 @@ void TQZKBroker::Execute() {
     }
     QStringList lines;
     ExecuteLines(lines);
-    m_results.append(lines);
+    if (m_results.isEmpty()) {
+        m_results = std::move(lines);
+    } else {
+        m_results.append(lines);
+    }
 }
 
 bool TQZKBroker::OpenContext(const QString& option) {
@@ -708,28 +716,6 @@ void TQZKBroker::SignOn() {
 
 QString EncipherCode(const QString& text) {
     return FromWire(EncipherCode(std::string_view(ToWire(text))));
-}
-
-QStringList SplitReplyLines(const QString& text) {
-    QStringList lines;
-    const qsizetype n = text.size();
-    const QChar* data = text.constData();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = data[i];
-        if (c != '\r' && c != '\n') {
-            continue;
-        }
-        lines.append(QString(data + start, i - start));
-        if (c == '\r' && i + 1 < n && data[i + 1] == '\n') {
-            ++i;
-        }
-        start = i + 1;
-    }
-    if (start < n) {
-        lines.append(QString(data + start, n - start));
-    }
-    return lines;
 }
 
 } // namespace tolvane::broker

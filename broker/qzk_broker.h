@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,8 @@ private:
     void startAgentProgram();
     void showMessage(const QString& text) const;
     QStringList callForLines(const QString& name);
+    // ExecuteRaw's work, with the reply still in wire bytes.
+    std::string callServer();
     QString failureText(const QString& message) const;
 
     bool m_clearParameters = true;
@@ -211,8 +214,5 @@ protected:
 
 // The broker's encipherment of codes and option names, over the shared code table.
 QString EncipherCode(const QString& text);
-
-// text split at CR LF, CR or LF; a break at the very end adds no empty line.
-QStringList SplitReplyLines(const QString& text);
 
 } // namespace tolvane::broker

@@ -92,6 +92,7 @@ bool FeedReply(TQZKWinsock::Channel& channel, std::string_view bytes, Reply& out
             continue;
         }
         Reply reply = channel.parser.take();
+        channel.parser.setSizeHint(reply.data.size());
         if (channel.pendingReplies > 0) {
             --channel.pendingReplies;
             continue;

@@ -3,9 +3,45 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "broker/wire_messages.h"
 
 namespace tolvane::broker {
+
+namespace {
+
+size_t FindByte(const char* p, size_t n, char c) {
+    const void* found = std::memchr(p, c, n);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
+}
+
+// Offset of the first end byte or byte 0, n when there is neither; one pass over the data.
+size_t FindEndOrNul(const char* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i end = _mm_set1_epi8(kEndByte);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, end), _mm_cmpeq_epi8(block, zero))));
+        if (hits != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(hits));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == kEndByte || p[i] == '\0') {
+            return i;
+        }
+    }
+    return n;
+}
+
+} // namespace
 
 size_t ReplyParser::feed(std::string_view bytes) {
     size_t pos = 0;
@@ -28,22 +64,26 @@ size_t ReplyParser::feed(std::string_view bytes) {
         case State::data: {
             const char* begin = bytes.data() + pos;
             const size_t available = bytes.size() - pos;
-            const void* end = std::memchr(begin, kEndByte, available);
-            const size_t n = end ? static_cast<size_t>(static_cast<const char*>(end) - begin)
-                                 : available;
+            if (m_reply.data.empty() && m_sizeHint > 0) {
+                m_reply.data.reserve(m_sizeHint);
+            }
+            // Either the end byte or a byte 0 stops the text; past a byte 0 only the end counts.
+            size_t n = m_sawNul ? FindByte(begin, available, kEndByte)
+                                : FindEndOrNul(begin, available);
             if (!m_sawNul) {
-                const void* nul = std::memchr(begin, '\0', n);
-                const size_t keep =
-                    nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : n;
-                m_sawNul = nul != nullptr;
                 const size_t room = kMaxReplyBytes - m_reply.data.size();
-                if (keep > room) {
+                if (n > room) {
                     m_reply.tooLarge = true;
                 }
-                m_reply.data.append(begin, std::min(keep, room));
+                m_reply.data.append(begin, std::min(n, room));
+                if (n < available && begin[n] == '\0') {
+                    m_sawNul = true;
+                    const size_t rest = n + 1;
+                    n = rest + FindByte(begin + rest, available - rest, kEndByte);
+                }
             }
             pos += n;
-            if (end) {
+            if (n < available) {
                 ++pos;
                 m_state = State::done;
             }

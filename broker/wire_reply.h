@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -34,11 +35,17 @@ public:
     // The finished reply; the parser starts over for the next one.
     Reply take();
     void reset();
+    // Room for this many data bytes is made when the data begins (replies of one link tend to
+    // be alike, and regrowing a megabyte on every call costs more than reading it).
+    void setSizeHint(size_t bytes) { m_sizeHint = std::min(bytes, kMaxSizeHint); }
 
 private:
     enum class State { securityCount, security, errorCount, error, data, done };
 
+    static constexpr size_t kMaxSizeHint = size_t{16} * 1024 * 1024;
+
     State m_state = State::securityCount;
+    size_t m_sizeHint = 0;
     size_t m_remaining = 0;
     bool m_sawNul = false;
     Reply m_reply;

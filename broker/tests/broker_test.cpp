@@ -1,6 +1,7 @@
 #include "broker/encipher.h"
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
+#include "broker/wire_text.h"
 #include "fake_server.h"
 #include "fake_site.h"
 #include "qt_printers.h"
@@ -600,5 +601,8 @@ TEST(ReplyLines, SplitAtEveryKindOfLineBreak) {
     };
     for (const auto& [text, lines] : cases) {
         EXPECT_EQ(SplitReplyLines(text), lines) << text.toStdString();
+        EXPECT_EQ(LinesFromWire(text.toStdString()), lines) << text.toStdString();
     }
+    EXPECT_EQ(LinesFromWire("caf\xE9\r\n\x92\rx"),
+              (QStringList{QString::fromUtf8("café"), QString::fromUtf8("\u2019"), "x"}));
 }

@@ -1,0 +1,1 @@
+tolvane_bench(broker LIBS tolvane_broker tolvane_broker_test_support)

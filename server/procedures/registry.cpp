@@ -60,8 +60,7 @@ std::int64_t CallContext::userId() const {
     return *m_session.userId;
 }
 
-std::int64_t CallContext::patientParam(std::size_t index) {
-    const std::string text = literal(index);
+std::int64_t CallContext::patientNumber(const std::string& text) {
     std::int64_t id = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
     if (ec != std::errc{} || end != text.data() + text.size() || id <= 0) {

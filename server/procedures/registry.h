@@ -52,7 +52,9 @@ public:
     // The signed-on user (dispatch guarantees one for every non-sign-on procedure).
     std::int64_t userId() const;
     // A patient number parameter: refuses anything but a known patient.
-    std::int64_t patientParam(std::size_t index);
+    std::int64_t patientParam(std::size_t index) { return patientNumber(literal(index)); }
+    // The same for a patient number that came as one value of a list.
+    std::int64_t patientNumber(const std::string& text);
 
     void audit(std::string_view action, std::optional<std::int64_t> patientId,
                std::string_view detail = {});

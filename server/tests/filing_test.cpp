@@ -3,6 +3,7 @@
 #include "support/in_process.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tolvane::server;
 using namespace tolvane::server::testing;
@@ -102,6 +103,213 @@ TEST_F(Filing, ReminderRefusalsChangeNothing) {
     // The holder of the lock may file it.
     EXPECT_EQ(ben.lines("TOLV2 REMIND", {"12", "03/24/2026", "Text"}), Lines{"1"});
     EXPECT_EQ(reminderOf(ben, "12"), (std::pair<std::string, std::string>{"1^Text", "03/24/2026"}));
+}
+
+// The two parameters of "TOLV1 LOG" as the client builds them.
+struct Log {
+    Log(std::string entryNumber, std::string inrDate, std::string inrValue, std::string ptNotice,
+        std::string twd, Lines lines, std::string complicationFlag = {})
+        : entry(std::move(entryNumber)), date(std::move(inrDate)), inr(std::move(inrValue)),
+          notice(std::move(ptNotice)), weeklyDose(std::move(twd)), comments(std::move(lines)),
+          flag(std::move(complicationFlag)) {}
+    // A deletion: the loaded date and the lines, nothing else.
+    static Log deletion(std::string entryNumber, std::string inrDate, Lines lines,
+                        std::string complicationFlag = {}) {
+        return Log(std::move(entryNumber), std::move(inrDate), "", "", "", std::move(lines),
+                   std::move(complicationFlag));
+    }
+
+    std::string patient = "10";
+    std::string entry;
+    std::string date;
+    std::string inr;
+    std::string notice;
+    std::string weeklyDose;
+    Lines comments;
+    std::string flag;
+    std::string user = "1";
+    std::optional<std::string> count; // when it should not match the lines
+
+    std::vector<WireParam> params() const {
+        ListParam list{{{"0", patient},
+                        {"1", entry},
+                        {"2", date},
+                        {"3", inr},
+                        {"4", notice},
+                        {"5", weeklyDose},
+                        {"6", user},
+                        {"7", count.value_or(std::to_string(comments.size()))}}};
+        for (std::size_t i = 0; i < comments.size(); ++i) {
+            list.entries.emplace_back(std::to_string(8 + i), comments[i]);
+        }
+        return {list, flag};
+    }
+};
+
+const std::string kEntry1 = "^1^2.5^NerithMC^5^35^5|5|5|5|5|5|5^In clinic^^TEST,ANNA^"
+                            "Atrial fibrillation^2.0-3.0^0";
+const std::string kEntry3 = "^3^1.9^NerithMC^5^35^5|5|5|5|5|5|5^In clinic^^TEST,ANNA^"
+                            "Atrial fibrillation^2.0-3.0^0";
+
+TEST_F(Filing, CorrectionIsInTheNextHistoryWithItsEditLineBeforeTheSameTrailer) {
+    const std::string trailer = "Next draw: 02/17/2026 -TEST,ANNA";
+    const std::string firstEdit = "Edited by: TEST,ANNA - 03/10/2026 9:15:02 AM";
+    Log edit = Log("1", "02/04/2026", "2.7", "Phone: spoke with patient", "35",
+                   Lines{"In goal", "Drew at the pharmacy", firstEdit, trailer});
+    ASSERT_EQ(anna.lines("TOLV1 LOG", edit.params()), Lines{"1"});
+    Lines history = anna.lines("TOLV1 FLOWTT", {"10"});
+    const std::string corrected = "^1^2.7^NerithMC^5^35^5|5|5|5|5|5|5^Phone: spoke with patient^^"
+                                  "TEST,ANNA^Atrial fibrillation^2.0-3.0^0";
+    EXPECT_EQ(Lines(history.begin(), history.begin() + 5),
+              (Lines{"4,0|02/04/2026" + corrected, "In goal", "Drew at the pharmacy", firstEdit,
+                     trailer}));
+
+    // A second edit of the same entry: the client sets the trailer aside and puts it back
+    // behind its own edit line, after the first one.
+    const std::string secondEdit = "Edited by: TEST,ANNA - 03/10/2026 9:40:10 AM";
+    edit.comments = {"In goal", "Drew at the pharmacy", firstEdit, secondEdit, trailer};
+    ASSERT_EQ(anna.lines("TOLV1 LOG", edit.params()), Lines{"1"});
+    history = anna.lines("TOLV1 FLOWTT", {"10"});
+    EXPECT_EQ(Lines(history.begin(), history.begin() + 6),
+              (Lines{"5,0|02/04/2026" + corrected, "In goal", "Drew at the pharmacy", firstEdit,
+                     secondEdit, trailer}));
+    // Percent in goal counts the corrected value.
+    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", "1"}), Lines{"50^2"});
+
+    EXPECT_EQ(text("SELECT action || ': ' || detail FROM audit ORDER BY id LIMIT 1"),
+              R"(entry corrected: entry 1: date "02/03/2026" -> "02/04/2026"; INR "2.5" -> "2.7"; )"
+              R"(notice "In clinic" -> "Phone: spoke with patient"; weekly dose "35" -> "35"; )"
+              R"(comments ["In goal", "Next draw: 02/17/2026 -TEST,ANNA"] -> ["In goal", )"
+              R"("Drew at the pharmacy", "Edited by: TEST,ANNA - 03/10/2026 9:15:02 AM", )"
+              R"("Next draw: 02/17/2026 -TEST,ANNA"]; complications [] -> []; )"
+              R"(status "complete" -> "complete")");
+    EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'entry corrected' AND "
+                    "patient_id = 10 AND user_id = 1"),
+              2);
+}
+
+TEST_F(Filing, RemovingComplicationsDropsThemFromTheHistory) {
+    // Entry 2 keeps its INR as stored (">4.0") and its weekly dose "---".
+    const Log edit =
+        Log("2", "02/17/2026", ">4.0", "Phone", "---",
+            Lines{"Complication entry deleted by: TEST,ANNA on 03/10/2026",
+                  "Edited by: TEST,ANNA - 03/10/2026 9:15:02 AM", "Next draw: High; hold one dose"},
+            "0");
+    ASSERT_EQ(anna.lines("TOLV1 LOG", edit.params()), Lines{"1"});
+    const Lines history = anna.lines("TOLV1 FLOWTT", {"10"});
+    EXPECT_EQ(history.at(3), "3,0|02/17/2026^2^>4.0^Valley Lab|555-7|555-8^5^---^"
+                             "5|5|2.5|5|5|5|2.5^Phone^^TEST,BEN^Atrial fibrillation^^1");
+    EXPECT_EQ(history.at(7).substr(0, 5), "0,0|0"); // the next entry follows the three comments
+    EXPECT_EQ(count("SELECT count(*) FROM flowsheet_lines WHERE entry_id = 2 AND "
+                    "kind = 'complication'"),
+              0);
+    EXPECT_NE(text("SELECT detail FROM audit WHERE action = 'entry corrected'")
+                  .find(R"(complications ["10|02/16/2026^Minor Bleed^"] -> [])"),
+              std::string::npos);
+}
+
+TEST_F(Filing, DeletionKeepsTheEntryInTheHistoryButNotInPercentInGoal) {
+    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", "1"}), Lines{"50^2"});
+    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", ""}), Lines{"33^3"});
+    // What the client sends for a deletion: the loaded date, nothing else but the line.
+    const std::string deleted = "Entry deleted by: TEST,ANNA on 03/10/2026";
+    ASSERT_EQ(anna.lines("TOLV1 LOG", Log::deletion("3", "03/03/2026", Lines{deleted}).params()),
+              Lines{"1"});
+    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", "1"}), Lines{"100^1"});
+    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", ""}), Lines{"50^2"});
+    const Lines history = anna.lines("TOLV1 FLOWTT", {"10"});
+    EXPECT_EQ(history.at(6), "1,0|03/03/2026^3^^NerithMC^5^^5|5|5|5|5|5|5^^^TEST,ANNA^"
+                             "Atrial fibrillation^2.0-3.0^0");
+    EXPECT_EQ(history.at(7), deleted);
+    EXPECT_EQ(text("SELECT status FROM flowsheet_entries WHERE id = 3"), "deleted");
+    EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'entry deleted' AND "
+                    "detail LIKE '%INR \"1.9\" -> \"\"%status \"complete\" -> \"deleted\"'"),
+              1);
+
+    // Deleting with the complications: their removal line comes first.
+    const Log both = Log::deletion("2", "02/17/2026",
+                                   Lines{"Complication entry deleted by: TEST,ANNA on 03/10/2026",
+                                         "Entry deleted by: TEST,ANNA on 03/10/2026"},
+                                   "0");
+    ASSERT_EQ(anna.lines("TOLV1 LOG", both.params()), Lines{"1"});
+    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", ""}), Lines{"100^1"});
+    EXPECT_EQ(anna.lines("TOLV1 FLOWTT", {"10"}).at(3).substr(0, 18), "2,0|02/17/2026^2^^");
+
+    // An entry that was deleted cannot be changed again.
+    EXPECT_TRUE(anna.call("TOLV1 LOG", Log::deletion("3", "03/03/2026", Lines{deleted}).params())
+                    .serverError());
+}
+
+TEST_F(Filing, CorrectionsThatCannotBeReadAreRefusedWholly) {
+    const Log good = Log("1", "02/03/2026", "2.5", "In clinic", "35",
+                         Lines{"In goal", "Edited by: TEST,ANNA - 03/10/2026 9:15:02 AM"});
+    auto with = [&](auto change) {
+        Log log = good;
+        change(log);
+        return log;
+    };
+    const struct {
+        const char* what;
+        Log log;
+        const char* says;
+    } refused[] = {
+        {"another patient's entry", with([](Log& l) { l.patient = "12"; }),
+         "has no flowsheet entry"},
+        {"a patient not in the file", with([](Log& l) { l.patient = "11"; }),
+         "not in the anticoagulation file"},
+        {"an unknown patient", with([](Log& l) { l.patient = "x"; }), "is not a patient number"},
+        {"no such entry", with([](Log& l) { l.entry = "99"; }), "has no flowsheet entry"},
+        {"an entry number that is no number", with([](Log& l) { l.entry = "1;2"; }),
+         "has no flowsheet entry"},
+        {"a deleted entry", with([](Log& l) { l.entry = "4"; }), "was deleted"},
+        {"a date that does not exist", with([](Log& l) { l.date = "02/30/2026"; }),
+         "cannot be read"},
+        {"a date that is no date", with([](Log& l) { l.date = "last Tuesday"; }), "cannot be read"},
+        {"no date", with([](Log& l) { l.date = ""; }), "cannot be read"},
+        {"an INR that is no number", with([](Log& l) { l.inr = "2,5"; }), "is not a number"},
+        {"an INR in exponent form", with([](Log& l) { l.inr = "1e1"; }), "is not a number"},
+        {"an INR below zero", with([](Log& l) { l.inr = "-2"; }), "is not a number"},
+        {"an INR that is not finite", with([](Log& l) { l.inr = "inf"; }), "is not a number"},
+        {"a weekly dose that is no number", with([](Log& l) { l.weeklyDose = "lots"; }),
+         "weekly dose"},
+        {"another user's number", with([](Log& l) { l.user = "2"; }), "not the signed-on user"},
+        {"no user number", with([](Log& l) { l.user = ""; }), "not the signed-on user"},
+        {"a count above the lines", with([](Log& l) { l.count = "3"; }), "does not match"},
+        {"a count below the lines", with([](Log& l) { l.count = "1"; }), "does not match"},
+        {"a count that is no number", with([](Log& l) { l.count = "two"; }), "does not match"},
+        {"a second parameter other than 0", with([](Log& l) { l.flag = "1"; }), "second parameter"},
+    };
+    for (const auto& r : refused) {
+        const Reply reply = anna.call("TOLV1 LOG", r.log.params());
+        EXPECT_TRUE(reply.serverError()) << r.what;
+        EXPECT_NE(reply.data.find(r.says), std::string::npos) << r.what << ": " << reply.data;
+        EXPECT_NE(reply.data.find("The entry was not changed."), std::string::npos) << r.what;
+    }
+    // A value missing from the list, and no list at all.
+    auto params = good.params();
+    params[0].list.entries.erase(params[0].list.entries.begin() + 4);
+    EXPECT_TRUE(anna.call("TOLV1 LOG", params).serverError());
+    EXPECT_TRUE(anna.call("TOLV1 LOG", {"10", ""}).serverError());
+    // A record another user has open.
+    anna.db().exec("INSERT INTO record_locks VALUES (10, 2, '2026-03-10T08:00')");
+    EXPECT_NE(anna.call("TOLV1 LOG", good.params()).data.find("in use by TEST,BEN"),
+              std::string::npos);
+    anna.db().exec("DELETE FROM record_locks WHERE patient_id = 10");
+
+    EXPECT_EQ(anna.lines("TOLV1 FLOWTT", {"10"}).at(0), "2,0|02/03/2026" + kEntry1);
+    EXPECT_EQ(count("SELECT count(*) FROM audit"), 0);
+    // The unchanged values pass.
+    EXPECT_EQ(anna.lines("TOLV1 LOG", good.params()), Lines{"1"});
+}
+
+TEST_F(Filing, AFailureHalfwayLeavesTheEntryAsItWas) {
+    // The store fails on the second comment line, after the entry's values were written.
+    anna.db().exec("CREATE TRIGGER fail_on_boom BEFORE INSERT ON flowsheet_lines "
+                   "WHEN NEW.text = 'boom' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const Log edit = Log("3", "03/04/2026", "2.2", "Phone", "35", Lines{"fine", "boom"});
+    EXPECT_TRUE(anna.call("TOLV1 LOG", edit.params()).serverError());
+    EXPECT_EQ(anna.lines("TOLV1 FLOWTT", {"10"}).at(6), "0,0|03/03/2026" + kEntry3);
+    EXPECT_EQ(count("SELECT count(*) FROM audit"), 0);
 }
 
 } // namespace

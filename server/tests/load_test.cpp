@@ -184,6 +184,33 @@ TEST_F(LoadProcedures, FlowsheetGroupsEntriesWithTheirCommentsAndComplications) 
     EXPECT_EQ(anna.lines("TOLV1 FLOWTT", {"11"}), Lines{});
 }
 
+TEST_F(LoadProcedures, AnswersKeepTheirLayoutForWhatTheLabsAndUsersFiled) {
+    // A site with one clinic lists it alone after the status line.
+    anna.db().exec("UPDATE clinics SET has_parameters = 0 WHERE id = 2");
+    EXPECT_EQ(anna.lines("TOLVSET GETCLINS"), (Lines{"1", "Alpha Clinic^1;Alpha Clinic"}));
+
+    // INRs as the lab reports them go out unchanged, newest first (the client cuts the signs).
+    anna.db().exec("INSERT INTO lab_results(patient_id, test, test_name, value, collected) VALUES "
+                   "(11, 'INR', 'PT-INR', '>10.0', '2026-03-09T07:40'), "
+                   "(11, 'INR', 'PT-INR', 'CANC', '2026-03-09T07:30'), "
+                   "(11, 'INR', 'PT-INR', '<0.8', '2026-03-02T16:00')");
+    EXPECT_EQ(anna.lines("TOLV INR", {"11"}), (Lines{">10.0^7:40 AM^03/09/2026^" + x(2026, 3, 9),
+                                                     "CANC^7:30 AM^03/09/2026^" + x(2026, 3, 9),
+                                                     "<0.8^4:00 PM^03/02/2026^" + x(2026, 3, 2)}));
+
+    // Stored line breaks and carets cannot shift the groups of the history: an entry line
+    // keeps its pieces, a comment line stays one line.
+    anna.db().exec("UPDATE flowsheet_entries SET notice = 'Phone^left' || char(13, 10) || "
+                   "'message', lab_location = 'PNerithMC' WHERE id = 3; "
+                   "INSERT INTO flowsheet_lines VALUES (3, 'comment', 1, 'two' || char(10) || "
+                   "'lines^kept')");
+    const Lines history = anna.lines("TOLV1 FLOWTT", {"10"});
+    EXPECT_EQ(history.at(6), "1,0|03/03/2026^3^1.9^PNerithMC^5^35^5|5|5|5|5|5|5^Phone left  "
+                             "message^^TEST,ANNA^Atrial fibrillation^2.0-3.0^0");
+    EXPECT_EQ(history.at(7), "two lines^kept");
+    EXPECT_EQ(history.at(8).substr(0, 4), "1,0|");
+}
+
 TEST_F(LoadProcedures, TextsLeaveTheServerInTheWiresCodePage) {
     anna.db().exec("UPDATE patients SET street1 = 'Caf' || char(233) || ' Stra' || char(223) ||"
                    "'e 5' WHERE id = 10");

@@ -28,10 +28,12 @@ const char* const kUcxRequired =
     "protocol.  The application is specified to be non-backwards compatible.  Installing patch "
     "QZK*1.1*35 and activating this port number for UCX connections will correct the problem.";
 
+void ShowDebugInfo(const QString& text) {
+    TfrmDebugInfo::ShowModal(text);
+}
+
 TQZKWinsock::DebugInfoWindow& DebugWindow() {
-    static TQZKWinsock::DebugInfoWindow window = [](const QString& text) {
-        TfrmDebugInfo::ShowModal(text);
-    };
+    static TQZKWinsock::DebugInfoWindow window = ShowDebugInfo;
     return window;
 }
 
@@ -132,7 +134,7 @@ TQZKWinsock::~TQZKWinsock() {
 }
 
 void TQZKWinsock::setDebugInfoWindow(DebugInfoWindow window) {
-    DebugWindow() = std::move(window);
+    DebugWindow() = window ? std::move(window) : DebugInfoWindow(ShowDebugInfo);
 }
 
 TQZKWinsock::Channel* TQZKWinsock::channel(int socket) const {

@@ -63,6 +63,7 @@ public:
 
     // The protocol marker of an open link, empty when the handle names none.
     static std::string LinkMarker(int socket);
+    // An empty window puts back the standard one (TfrmDebugInfo).
     static void setDebugInfoWindow(DebugInfoWindow window);
 
     // The state of one connection; opaque outside the link.

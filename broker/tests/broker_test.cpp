@@ -6,7 +6,9 @@
 #include "fake_site.h"
 #include "qt_printers.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -605,4 +607,49 @@ TEST(ReplyLines, SplitAtEveryKindOfLineBreak) {
     }
     EXPECT_EQ(LinesFromWire("caf\xE9\r\n\x92\rx"),
               (QStringList{QString::fromUtf8("café"), QString::fromUtf8("\u2019"), "x"}));
+}
+
+TEST_F(BrokerTest, DebugModeShowsWhereDebuggingIsControlled) {
+    for (const bool ccow : {false, true}) {
+        FakeServer server(Site());
+        std::unique_ptr<TQZKBroker> broker =
+            ccow ? std::unique_ptr<TQZKBroker>(Make<TCCOWQZKBroker>(server)) : Make(server);
+        QStringList shown;
+        BrokerWindows windows;
+        windows.showMessage = [&](const QString& text) { shown << text; };
+        broker->setWindows(windows);
+        broker->setDebugMode(true);
+        broker->setConnected(true);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(
+            ccow ? "Control of debugging FOR UCX OR NON-CALLBACK CONNECTIONS has been moved "
+                   "from the client to the server. To start a Debug session"
+                 : "Control of debugging has been moved from the client to the server. To "
+                   "start a Debug session"))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith("using the port number entered in Step #3."));
+    }
+}
+
+TEST_F(BrokerTest, AgentProgramStartsOnlyWhenTheSettingNamesOne) {
+    QTemporaryDir agentFolder;
+    const QString marker = agentFolder.filePath("started");
+    {
+        QFile agent(agentFolder.filePath("Pordix.Exe"));
+        ASSERT_TRUE(agent.open(QIODevice::WriteOnly));
+        agent.write(("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8());
+        agent.close();
+        agent.setPermissions(agent.permissions() | QFileDevice::ExeOwner);
+    }
+    for (const QString& folder : {QString("/no/such/folder"), agentFolder.path()}) {
+        WriteRegText(RegistryRoot::localMachine, kBrokerKey, "BrokerDr", folder);
+        FakeServer server(Site());
+        auto broker = Make(server);
+        broker->setConnected(true);
+        EXPECT_TRUE(broker->Connected()) << folder.toStdString();
+    }
+    for (int i = 0; i < 200 && !QFile::exists(marker); ++i) {
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(QFile::exists(marker));
 }

@@ -393,3 +393,20 @@ TEST(Link, HourglassShowsDuringCallsButNotDuringKeepAlive) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     link.CloseLink(socket);
 }
+
+TEST(Link, CallbackDebugModeTellsWhereTheClientListens) {
+    std::atomic<bool> unused{false};
+    FakeServer server(CallbackServer(unused, false, true));
+    QString shown;
+    TQZKWinsock::setDebugInfoWindow([&](const QString& text) { shown = text; });
+    TQZKWinsock link;
+    link.OldConnectionOnly = true;
+    const int socket = link.Connect(true, "127.0.0.1", 30, server.port());
+    TQZKWinsock::setDebugInfoWindow({});
+    ASSERT_TRUE(link.IsConnected());
+    const auto connect = server.messages().at(0).params.at(0).value; // TCPconnect^addr^port^
+    const size_t a = connect.find('^') + 1, b = connect.find('^', a), p = connect.find('^', b + 1);
+    EXPECT_EQ(shown.toStdString(), "Start M job D EN^QZKTCP\r\nAddr = " + connect.substr(a, b - a) +
+                                       "\r\nPort = " + connect.substr(b + 1, p - b - 1));
+    link.Disconnect(socket);
+}

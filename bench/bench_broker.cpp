@@ -1,12 +1,18 @@
 // Calls per second through TQZKBroker over loopback against a raw socket exchange of the same
 // bytes, and the reading and splitting of a 5,000-line reply against a raw read of it.
-#include <benchmark/benchmark.h>
+#include "broker/encipher.h"
+#include "broker/qzk_broker.h"
+#include "broker/registry_store.h"
+#include "broker/wire_messages.h"
+#include "broker/wire_reply.h"
+#include "broker/wire_text.h"
+#include "fake_server.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <arpa/inet.h>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <netinet/in.h>
@@ -15,14 +21,6 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-
-#include "broker/encipher.h"
-#include "broker/qzk_broker.h"
-#include "broker/registry_store.h"
-#include "broker/wire_messages.h"
-#include "broker/wire_reply.h"
-#include "broker/wire_text.h"
-#include "fake_server.h"
 
 using namespace tolvane::broker;
 using tolvane::broker::testing::Frame;
@@ -113,9 +111,11 @@ private:
             const auto message = tolvane::broker::testing::DecodeMessage(buffer);
             buffer.erase(0, n);
             const auto it = m_answers.find(message ? message->name : "");
-            const std::string& answer = it == m_answers.end() ? m_answers["BENCH SMALL"] : it->second;
+            const std::string& answer =
+                it == m_answers.end() ? m_answers["BENCH SMALL"] : it->second;
             for (size_t sent = 0; sent < answer.size();) {
-                const ssize_t w = ::send(s, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                const ssize_t w =
+                    ::send(s, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
                 if (w <= 0) {
                     break;
                 }

@@ -1,9 +1,9 @@
 #include "broker/encipher.h"
 
+#include "broker/code_table.h"
+
 #include <array>
 #include <random>
-
-#include "broker/code_table.h"
 
 namespace tolvane::broker {
 

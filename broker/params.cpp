@@ -1,7 +1,6 @@
 #include "broker/params.h"
 
 #include <QObject>
-
 #include <stdexcept>
 
 namespace tolvane::broker {

@@ -5,7 +5,6 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 

@@ -1,20 +1,19 @@
 #include "broker/qzk_broker.h"
 
+#include "broker/encipher.h"
+#include "broker/qzk_winsock.h"
+#include "broker/registry_store.h"
+#include "broker/wire_text.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <new>
-
-#include "broker/encipher.h"
-#include "broker/qzk_winsock.h"
-#include "broker/registry_store.h"
-#include "broker/wire_text.h"
 
 namespace tolvane::broker {
 
@@ -84,8 +83,8 @@ std::vector<WireParam> ToWireParams(const TParams& params) {
 void TakeBackWireChanges(TParams& params, const std::vector<WireParam>& wire) {
     for (int i = 0; i < params.Count() && i < static_cast<int>(wire.size()); ++i) {
         const TParamRecord* record = params.At(i);
-        if (!record || (record->ParamType != TParamType::list &&
-                        record->ParamType != TParamType::global)) {
+        if (!record ||
+            (record->ParamType != TParamType::list && record->ParamType != TParamType::global)) {
             continue;
         }
         TParamRecord& r = params[i];
@@ -94,7 +93,8 @@ void TakeBackWireChanges(TParams& params, const std::vector<WireParam>& wire) {
             r.Value = FromWire(w.value);
         }
         for (int p = 0; p < r.Mult.Count() && p < static_cast<int>(w.mult.size()); ++p) {
-            if (r.Mult.Entries()[p].second.isEmpty() && !w.mult[static_cast<size_t>(p)].second.empty()) {
+            if (r.Mult.Entries()[p].second.isEmpty() &&
+                !w.mult[static_cast<size_t>(p)].second.empty()) {
                 r.Mult.setValueAt(p, FromWire(w.mult[static_cast<size_t>(p)].second));
             }
         }
@@ -505,7 +505,8 @@ void TQZKBroker::FetchBrokerInfo() {
             const long long seconds = lines.first().trimmed().toLongLong(&ok);
             if (ok && seconds > 14) {
                 // 45 per cent of the server's time-out keeps an idle connection open.
-                m_keepAlive.setInterval(static_cast<int>(std::min<long long>(seconds * 450, INT_MAX)));
+                m_keepAlive.setInterval(
+                    static_cast<int>(std::min<long long>(seconds * 450, INT_MAX)));
             }
         }
     } catch (const EBrokerError& e) {

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "broker/broker_error.h"
+#include "broker/params.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "broker/broker_error.h"
-#include "broker/params.h"
 
 namespace tolvane::broker {
 

@@ -1,17 +1,17 @@
 #include "broker/qzk_winsock.h"
 
-#include <exception>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <optional>
-
 #include "broker/broker_error.h"
 #include "broker/debug_info_window.h"
 #include "broker/hourglass.h"
 #include "broker/socket_layer.h"
 #include "broker/wire_reply.h"
 #include "broker/wire_text.h"
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace tolvane::broker {
 
@@ -237,8 +237,7 @@ int TQZKWinsock::openSocket(bool debugMode, const std::string& server, int port,
     return AddChannel(s, kSingleMarker, debugMode);
 }
 
-int TQZKWinsock::ConnectSingle(bool debugMode, const std::string& server, int port,
-                               int& socket) {
+int TQZKWinsock::ConnectSingle(bool debugMode, const std::string& server, int port, int& socket) {
     HourglassCursor cursor;
     std::string clientAddress, clientName, serverAddress;
     socket = openSocket(debugMode, server, port, clientAddress, clientName, serverAddress);
@@ -261,12 +260,10 @@ int TQZKWinsock::ConnectSingle(bool debugMode, const std::string& server, int po
     return 0;
 }
 
-int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int port,
-                                 int& socket) {
+int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int port, int& socket) {
     HourglassCursor cursor;
     std::string clientAddress, clientName, serverAddress;
-    const int first = openSocket(debugMode, server, port, clientAddress, clientName,
-                                 serverAddress);
+    const int first = openSocket(debugMode, server, port, clientAddress, clientName, serverAddress);
     socket = first;
     Channel* c = channel(first);
     c->marker = kCallbackMarker;
@@ -292,9 +289,8 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
     };
     const std::string message = BuildCallbackConnect(clientAddress, listeningPort, clientName);
     if (debugMode) {
-        DebugWindow()(QString::fromStdString("Start M job D EN^QZKTCP\r\nAddr = " +
-                                             clientAddress + "\r\nPort = " +
-                                             std::to_string(listeningPort)));
+        DebugWindow()(QString::fromStdString("Start M job D EN^QZKTCP\r\nAddr = " + clientAddress +
+                                             "\r\nPort = " + std::to_string(listeningPort)));
     }
     std::string reply;
     try {
@@ -518,8 +514,8 @@ void TQZKWinsock::Disconnect(int socket) {
     std::exception_ptr failure;
     if (socket > 0) {
         if (const Channel* c = channel(socket)) {
-            const std::string bye = c->marker == kCallbackMarker ? BuildCallbackDisconnect()
-                                                                 : BuildDisconnectCommand();
+            const std::string bye =
+                c->marker == kCallbackMarker ? BuildCallbackDisconnect() : BuildDisconnectCommand();
             try {
                 Exchange(socket, bye);
             } catch (const EBrokerError&) {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "broker/wire_messages.h"
+#include "broker/wire_pack.h"
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "broker/wire_messages.h"
-#include "broker/wire_pack.h"
 
 namespace tolvane::broker {
 

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QSettings>
-
 #include <memory>
 
 namespace tolvane::broker {
@@ -34,9 +33,8 @@ std::unique_ptr<QSettings> Open(RegistryRoot root) {
                                        QSettings::NativeFormat);
 #else
     return std::make_unique<QSettings>(QSettings::IniFormat,
-                                       root == RegistryRoot::localMachine
-                                           ? QSettings::SystemScope
-                                           : QSettings::UserScope,
+                                       root == RegistryRoot::localMachine ? QSettings::SystemScope
+                                                                          : QSettings::UserScope,
                                        QStringLiteral("Mondrel"), QStringLiteral("Registry"));
 #endif
 }
@@ -70,7 +68,8 @@ bool EnterExisting(QSettings& settings, const QString& key) {
 void Enter(QSettings& settings, const QString& key) {
     bool existing = true;
     for (const QString& part : KeyParts(key)) {
-        const QString found = existing ? MatchIgnoringCase(settings.childGroups(), part) : QString();
+        const QString found =
+            existing ? MatchIgnoringCase(settings.childGroups(), part) : QString();
         existing = !found.isEmpty();
         settings.beginGroup(existing ? found : part);
     }
@@ -100,8 +99,7 @@ QString ReadRegText(RegistryRoot root, const QString& key, const QString& name) 
     return found.isEmpty() ? QString() : ValueText(settings->value(found));
 }
 
-void WriteRegText(RegistryRoot root, const QString& key, const QString& name,
-                  const QString& text) {
+void WriteRegText(RegistryRoot root, const QString& key, const QString& name, const QString& text) {
     const auto settings = Open(root);
     Enter(*settings, key);
     const QString found = MatchIgnoringCase(settings->childKeys(), name);

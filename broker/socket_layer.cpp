@@ -28,16 +28,24 @@ namespace {
 constexpr int kTimedOut = 10060;
 
 #ifdef _WIN32
-int LastError() { return WSAGetLastError(); }
-int PollOne(WSAPOLLFD* fd, int timeoutMs) { return WSAPoll(fd, 1, timeoutMs); }
+int LastError() {
+    return WSAGetLastError();
+}
+int PollOne(WSAPOLLFD* fd, int timeoutMs) {
+    return WSAPoll(fd, 1, timeoutMs);
+}
 using PollFd = WSAPOLLFD;
 constexpr int kInterrupted = WSAEINTR;
 constexpr int kWouldBlock = WSAEWOULDBLOCK;
 constexpr int kInProgress = WSAEWOULDBLOCK;
 constexpr int kSendFlags = 0;
 #else
-int LastError() { return WinsockCodeFromSystem(errno); }
-int PollOne(pollfd* fd, int timeoutMs) { return ::poll(fd, 1, timeoutMs); }
+int LastError() {
+    return WinsockCodeFromSystem(errno);
+}
+int PollOne(pollfd* fd, int timeoutMs) {
+    return ::poll(fd, 1, timeoutMs);
+}
 using PollFd = pollfd;
 constexpr int kInterrupted = 10004;
 constexpr int kWouldBlock = 10035;
@@ -110,14 +118,20 @@ std::string Dotted(const in_addr& address) {
 
 int LookupCode(int gaiError) {
     switch (gaiError) {
-    case EAI_AGAIN: return 11002;   // WSATRY_AGAIN
-    case EAI_FAIL: return 11003;    // WSANO_RECOVERY
+    case EAI_AGAIN:
+        return 11002; // WSATRY_AGAIN
+    case EAI_FAIL:
+        return 11003; // WSANO_RECOVERY
 #if defined(EAI_NODATA) && EAI_NODATA != EAI_NONAME
-    case EAI_NODATA: return 11004;  // WSANO_DATA
+    case EAI_NODATA:
+        return 11004; // WSANO_DATA
 #endif
-    case EAI_FAMILY: return 11004;
-    case EAI_MEMORY: return 10055;  // WSAENOBUFS
-    default: return 11001;          // WSAHOST_NOT_FOUND
+    case EAI_FAMILY:
+        return 11004;
+    case EAI_MEMORY:
+        return 10055; // WSAENOBUFS
+    default:
+        return 11001; // WSAHOST_NOT_FOUND
     }
 }
 
@@ -135,9 +149,8 @@ int LookupNow(const std::string& name, HostAddress& out) {
     for (const addrinfo* a = found; a; a = a->ai_next) {
         if (a->ai_family == AF_INET && a->ai_addr) {
             out.dotted = Dotted(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr);
-            out.officialName = (found->ai_canonname && *found->ai_canonname)
-                                   ? found->ai_canonname
-                                   : name;
+            out.officialName =
+                (found->ai_canonname && *found->ai_canonname) ? found->ai_canonname : name;
             code = 0;
             break;
         }
@@ -177,8 +190,8 @@ int g_winsockUsers = 0;
 
 Deadline DeadlineAfter(double seconds) {
     const double limit = seconds > 0 ? seconds : 0.05;
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(limit));
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
 }
 
 int WinsockCodeFromSystem(int error) {
@@ -186,53 +199,101 @@ int WinsockCodeFromSystem(int error) {
     return error;
 #else
     switch (error) {
-    case 0: return 0;
-    case EINTR: return 10004;
-    case EBADF: return 10009;
-    case EACCES: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
-    case EMFILE: case ENFILE: return 10024;
-    case EAGAIN: return 10035;
+    case 0:
+        return 0;
+    case EINTR:
+        return 10004;
+    case EBADF:
+        return 10009;
+    case EACCES:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
+    case EMFILE:
+    case ENFILE:
+        return 10024;
+    case EAGAIN:
+        return 10035;
 #if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK: return 10035;
+    case EWOULDBLOCK:
+        return 10035;
 #endif
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
-    case ENOTSOCK: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: case EPIPE: return 10054;
-    case ENOBUFS: case ENOMEM: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ESHUTDOWN: return 10058;
-    case ETOOMANYREFS: return 10059;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case ELOOP: return 10062;
-    case ENAMETOOLONG: return 10063;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
-    case ENOTEMPTY: return 10066;
-    case EUSERS: return 10068;
-    case EDQUOT: return 10069;
-    case ESTALE: return 10070;
-    case EREMOTE: return 10071;
-    default: return 10000 + error;
+    case EINPROGRESS:
+        return 10036;
+    case EALREADY:
+        return 10037;
+    case ENOTSOCK:
+        return 10038;
+    case EDESTADDRREQ:
+        return 10039;
+    case EMSGSIZE:
+        return 10040;
+    case EPROTOTYPE:
+        return 10041;
+    case ENOPROTOOPT:
+        return 10042;
+    case EPROTONOSUPPORT:
+        return 10043;
+    case ESOCKTNOSUPPORT:
+        return 10044;
+    case EOPNOTSUPP:
+        return 10045;
+    case EPFNOSUPPORT:
+        return 10046;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ENETRESET:
+        return 10052;
+    case ECONNABORTED:
+        return 10053;
+    case ECONNRESET:
+    case EPIPE:
+        return 10054;
+    case ENOBUFS:
+    case ENOMEM:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
+    case ESHUTDOWN:
+        return 10058;
+    case ETOOMANYREFS:
+        return 10059;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case ELOOP:
+        return 10062;
+    case ENAMETOOLONG:
+        return 10063;
+    case EHOSTDOWN:
+        return 10064;
+    case EHOSTUNREACH:
+        return 10065;
+    case ENOTEMPTY:
+        return 10066;
+    case EUSERS:
+        return 10068;
+    case EDQUOT:
+        return 10069;
+    case ESTALE:
+        return 10070;
+    case EREMOTE:
+        return 10071;
+    default:
+        return 10000 + error;
     }
 #endif
 }
@@ -355,8 +416,8 @@ int ConnectTcp(const std::string& dotted, int port, Deadline deadline, NativeSoc
 int SendAll(NativeSocket s, std::string_view bytes, Deadline deadline, size_t& sent) {
     sent = 0;
     while (sent < bytes.size()) {
-        const auto n = ::send(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent),
-                              kSendFlags);
+        const auto n =
+            ::send(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent), kSendFlags);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;

@@ -68,8 +68,8 @@ size_t ReplyParser::feed(std::string_view bytes) {
                 m_reply.data.reserve(m_sizeHint);
             }
             // Either the end byte or a byte 0 stops the text; past a byte 0 only the end counts.
-            size_t n = m_sawNul ? FindByte(begin, available, kEndByte)
-                                : FindEndOrNul(begin, available);
+            size_t n =
+                m_sawNul ? FindByte(begin, available, kEndByte) : FindEndOrNul(begin, available);
             if (!m_sawNul) {
                 const size_t room = kMaxReplyBytes - m_reply.data.size();
                 if (n > room) {

@@ -39,8 +39,8 @@ size_t FindBreak(const char* p, size_t n, bool& ascii) {
     for (; i + 16 <= n; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
-        const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+        const unsigned breaks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
         if (breaks != 0) {
             const unsigned k = static_cast<unsigned>(__builtin_ctz(breaks));
             if (high & ((1u << k) - 1u)) {

@@ -1,15 +1,15 @@
 // Fuzzes the reply parser (whole, byte by byte, and in uneven pieces must agree) and checks that
 // call messages built from the same input decode back to their parameters.
+#include "broker/broker_error.h"
+#include "broker/wire_messages.h"
+#include "broker/wire_reply.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "broker/broker_error.h"
-#include "broker/wire_messages.h"
-#include "broker/wire_reply.h"
 
 using namespace tolvane::broker;
 
@@ -157,10 +157,12 @@ std::vector<WireParam> ParamsFrom(std::string_view bytes) {
             params.emplace_back(); // a slot never given a type
             continue;
         }
-        p.type = kind == 0 ? WireParamType::literal
-                           : kind == 1 ? WireParamType::reference : WireParamType::list;
+        p.type = kind == 0   ? WireParamType::literal
+                 : kind == 1 ? WireParamType::reference
+                             : WireParamType::list;
         if (p.type == WireParamType::list) {
-            const size_t entries = pos < bytes.size() ? static_cast<unsigned char>(bytes[pos++]) % 4 : 0;
+            const size_t entries =
+                pos < bytes.size() ? static_cast<unsigned char>(bytes[pos++]) % 4 : 0;
             for (size_t i = 0; i < entries; ++i) {
                 std::string sub = next(12);
                 std::string value = next(40);

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QTextStream>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -154,7 +153,7 @@ QString ParseQzkCallArguments(const QStringList& arguments, QzkCallOptions& opti
                 options.help = true;
                 continue;
             }
-            static const QStringList known = {"--server", "--port",    "--context",
+            static const QStringList known = {"--server",   "--port",    "--context",
                                               "--division", "--timeout", "--list-file"};
             if (!known.contains(arg)) {
                 return "unknown option " + arg;
@@ -281,9 +280,8 @@ int RunQzkCall(const QzkCallOptions& options, const CodeSource& codes, QTextStre
     try {
         broker.setConnected(true);
         if (!options.context.isEmpty() && !broker.OpenContext(options.context)) {
-            return report("the server did not open the context " + options.context +
-                              " for this user",
-                          0);
+            return report(
+                "the server did not open the context " + options.context + " for this user", 0);
         }
         if (options.timeoutSeconds) {
             broker.setCallTimeLimit(*options.timeoutSeconds);
@@ -303,8 +301,8 @@ int RunQzkCall(const QzkCallOptions& options, const CodeSource& codes, QTextStre
         broker.Execute();
     } catch (const EBrokerError& e) {
         // The broker's text carries the sign-on's reason on a second line when there is one.
-        const QString text = broker.LastErrorText().isEmpty() ? QString::fromUtf8(e.what())
-                                                              : broker.LastErrorText();
+        const QString text =
+            broker.LastErrorText().isEmpty() ? QString::fromUtf8(e.what()) : broker.LastErrorText();
         return report(text, e.Code());
     } catch (const std::exception& e) {
         return report(QString::fromUtf8(e.what()), 0);

@@ -1,17 +1,15 @@
+#include "tools/qzk_call.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
-
 #include <cstdio>
-
-#include "tools/qzk_call.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     tolvane::tools::QzkCallOptions options;
-    const QString error =
-        tolvane::tools::ParseQzkCallArguments(app.arguments().mid(1), options);
+    const QString error = tolvane::tools::ParseQzkCallArguments(app.arguments().mid(1), options);
     if (options.help) {
         out << tolvane::tools::QzkCallHelp();
         return tolvane::tools::kExitOk;
@@ -20,6 +18,6 @@ int main(int argc, char** argv) {
         err << "qzk-call: " << error << "\nTry 'qzk-call --help'.\n";
         return tolvane::tools::kExitUsage;
     }
-    return tolvane::tools::RunQzkCall(options, tolvane::tools::CodesFromEnvironmentOrTerminal,
-                                      out, err);
+    return tolvane::tools::RunQzkCall(options, tolvane::tools::CodesFromEnvironmentOrTerminal, out,
+                                      err);
 }

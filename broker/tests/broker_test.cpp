@@ -9,9 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <gtest/gtest.h>
-
 #include <map>
 #include <mutex>
 #include <optional>
@@ -63,15 +61,14 @@ const std::string kSignOnFailed =
 
 TEST_F(BrokerTest, SignsOnWithoutWindowAndOpensTheEmptyContext) {
     const std::vector<std::string> base = {
-        "TCPConnect",        "ZRS SIGNON SETUP",    "ZRS AV CODE",       "ZRS DIVISION GET",
-        "ZRS GET USER INFO", "ZRS GET USER INFO",   "QZK GET BROKER INFO", "QZK CREATE CONTEXT",
-        "#BYE#"};
+        "TCPConnect",          "ZRS SIGNON SETUP",   "ZRS AV CODE",
+        "ZRS DIVISION GET",    "ZRS GET USER INFO",  "ZRS GET USER INFO",
+        "QZK GET BROKER INFO", "QZK CREATE CONTEXT", "#BYE#"};
     for (const bool ccow : {false, true}) {
         FakeServer server(Site());
         {
             std::unique_ptr<TQZKBroker> broker =
-                ccow ? std::unique_ptr<TQZKBroker>(Make<TCCOWQZKBroker>(server))
-                     : Make(server);
+                ccow ? std::unique_ptr<TQZKBroker>(Make<TCCOWQZKBroker>(server)) : Make(server);
             broker->setConnected(true);
             EXPECT_TRUE(broker->Connected());
             EXPECT_GT(broker->LinkHandle(), 0);
@@ -122,12 +119,27 @@ TEST_F(BrokerTest, SignOnFailuresCloseTheLinkWithTheReason) {
     const Case cases[] = {
         {"no codes, no window", false, "", lmAVCodes, true, {}, "Sign-on window not available"},
         {"wrong codes", false, "ACC;WRONG", lmAVCodes, false, {}, "Invalid Access/Verify Codes"},
-        {"expired", false, "ACC;VER", lmAVCodes, false, {"0", "0", "1", "expired"},
+        {"expired",
+         false,
+         "ACC;VER",
+         lmAVCodes,
+         false,
+         {"0", "0", "1", "expired"},
          "Expired Verify Code"},
-        {"refused with text", false, "ACC;VER", lmAVCodes, false, {"", "1", "0", "Locked out."},
+        {"refused with text",
+         false,
+         "ACC;VER",
+         lmAVCodes,
+         false,
+         {"", "1", "0", "Locked out."},
          "Locked out."},
         {"operating system token", false, "", lmNTToken, false, {}, ""},
-        {"wrong codes, then no window", true, "ACC;WRONG", lmAVCodes, false, {},
+        {"wrong codes, then no window",
+         true,
+         "ACC;WRONG",
+         lmAVCodes,
+         false,
+         {},
          "Sign-on window not available"},
     };
     for (const Case& c : cases) {
@@ -355,9 +367,9 @@ TEST_F(BrokerTest, MultSubscriptsIgnoreCaseAndKeepTheirPlace) {
     EXPECT_EQ(mult.SubscriptAt(1), "a");
     EXPECT_EQ(mult.SubscriptAt(2), "");
 
-    const std::tuple<QString, int, QString> next[] = {
-        {"b", 1, "a"}, {"a", 1, ""}, {"a", -1, "b"}, {"b", -1, ""},
-        {"b", 0, ""},  {"zz", 1, ""}, {"", 1, "b"},  {"", 0, "a"}, {"", -1, "a"}};
+    const std::tuple<QString, int, QString> next[] = {{"b", 1, "a"}, {"a", 1, ""}, {"a", -1, "b"},
+                                                      {"b", -1, ""}, {"b", 0, ""}, {"zz", 1, ""},
+                                                      {"", 1, "b"},  {"", 0, "a"}, {"", -1, "a"}};
     for (const auto& [from, direction, want] : next) {
         EXPECT_EQ(mult.NextSubscript(from, direction), want) << from.toStdString() << direction;
     }
@@ -390,7 +402,8 @@ TEST_F(BrokerTest, MultReadingAMissingSubscriptNamesIt) {
 TEST_F(BrokerTest, OpenContextAnswers) {
     FakeServer server(Site([](const Message& m) -> std::optional<std::string> {
         if (m.name == "QZK CREATE CONTEXT" && Deciphered(m) == "BROKEN") {
-            return Frame("\x18" "M  ERROR");
+            return Frame("\x18"
+                         "M  ERROR");
         }
         if (m.name == "QZK CREATE CONTEXT" && Deciphered(m) == "ODD") {
             return Frame("0");
@@ -436,8 +449,9 @@ TEST_F(BrokerTest, KeepAliveIsPausedDuringCallsAndLeavesTheCallStateAlone) {
     broker->Param()[0].ParamType = TParamType::literal;
     broker->Param()[0].Value = "v";
     broker->KeepAlive();
-    EXPECT_EQ(server.messages().back().bytes,
-              "[QZK]11302\x05" "1.106\x0b" "QZK IM HERE54f\x04");
+    EXPECT_EQ(server.messages().back().bytes, "[QZK]11302\x05"
+                                              "1.106\x0b"
+                                              "QZK IM HERE54f\x04");
     EXPECT_EQ(broker->RemoteProcedure(), "MINE");
     EXPECT_EQ(broker->RpcVersion(), "2");
     EXPECT_FALSE(broker->ClearParameters());
@@ -488,7 +502,8 @@ TEST_F(BrokerTest, FailuresAreRaisedKeptQuietOrHandedToTheHandler) {
             return Frame("partial", "You may not.");
         }
         if (m.name == "BROKEN") {
-            return Frame("\x18" "M  ERROR=UNDEFINED");
+            return Frame("\x18"
+                         "M  ERROR=UNDEFINED");
         }
         return std::nullopt;
     }));
@@ -532,7 +547,8 @@ TEST_F(BrokerTest, FailedConnectLeavesNothingOpen) {
     // A failure after the link opened (here the empty context) closes the link too.
     FakeServer server(Site([](const Message& m) -> std::optional<std::string> {
         if (m.name == "QZK CREATE CONTEXT") {
-            return Frame("\x18" "M  ERROR");
+            return Frame("\x18"
+                         "M  ERROR");
         }
         return std::nullopt;
     }));
@@ -558,8 +574,8 @@ TEST_F(BrokerTest, TextsCrossTheWireAsWindows1252) {
     broker->Param()[0].Value = QString::fromUtf8("½ tablet, café");
     broker->Execute();
     EXPECT_EQ(server.messages().back().params.at(0).value, "\xBD tablet, caf\xE9");
-    EXPECT_EQ(broker->Results(), (QStringList{QString::fromUtf8("½ tablet, café"),
-                                              QString::fromUtf8("\u2019")}));
+    EXPECT_EQ(broker->Results(),
+              (QStringList{QString::fromUtf8("½ tablet, café"), QString::fromUtf8("\u2019")}));
 }
 
 TEST_F(BrokerTest, CreationTakesItsDefaultsFromTheRegistry) {
@@ -594,12 +610,8 @@ TEST_F(BrokerTest, CreationTakesItsDefaultsFromTheRegistry) {
 
 TEST(ReplyLines, SplitAtEveryKindOfLineBreak) {
     const std::pair<QString, QStringList> cases[] = {
-        {"", {}},
-        {"one", {"one"}},
-        {"a\r\nb\rc\nd\r\n", {"a", "b", "c", "d"}},
-        {"\r\n", {""}},
-        {"a\n\nb", {"a", "", "b"}},
-        {"a\r\r\nb", {"a", "", "b"}},
+        {"", {}},       {"one", {"one"}},           {"a\r\nb\rc\nd\r\n", {"a", "b", "c", "d"}},
+        {"\r\n", {""}}, {"a\n\nb", {"a", "", "b"}}, {"a\r\r\nb", {"a", "", "b"}},
     };
     for (const auto& [text, lines] : cases) {
         EXPECT_EQ(SplitReplyLines(text), lines) << text.toStdString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "broker/wire_messages.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -11,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "broker/wire_messages.h"
-
 // A scripted server on 127.0.0.1 for faults the real server cannot produce: each accepted
 // connection runs the script on its own thread.
 namespace tolvane::broker::testing {
@@ -20,9 +20,9 @@ namespace tolvane::broker::testing {
 // A message as the client sent it, taken apart.
 struct Message {
     std::string bytes;
-    bool callback = false;      // "{QZK}" rather than "[QZK]"
-    bool command = false;       // connect or disconnect
-    std::string name;           // remote procedure or command ("TCPConnect", "#BYE#", "TCPconnect")
+    bool callback = false; // "{QZK}" rather than "[QZK]"
+    bool command = false;  // connect or disconnect
+    std::string name;      // remote procedure or command ("TCPConnect", "#BYE#", "TCPconnect")
     std::string rpcVersion;
     std::vector<WireParam> params;
 };

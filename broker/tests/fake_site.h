@@ -1,10 +1,10 @@
 #pragma once
 
+#include "fake_server.h"
+
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "fake_server.h"
 
 // A scripted site: the fake server answering the sign-on and broker procedures as a real
 // site would, signing on the access code ACC with the verify code VER.

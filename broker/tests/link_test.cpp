@@ -4,14 +4,11 @@
 #include "fake_server.h"
 
 #include <QGuiApplication>
-
+#include <future>
 #include <gtest/gtest.h>
-
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <future>
-#include <stdexcept>
 
 using namespace tolvane::broker;
 using namespace tolvane::broker::testing;
@@ -350,9 +347,8 @@ TEST(Link, CallbackProtocolServerConnectsBack) {
 }
 
 TEST(Link, PackingOverflowSendsNothingAndLeavesTheLinkInStep) {
-    FakeServer server(Serving([](FakeConnection& c, const Message& m) {
-        c.send(Frame("answer to " + m.name));
-    }));
+    FakeServer server(
+        Serving([](FakeConnection& c, const Message& m) { c.send(Frame("answer to " + m.name)); }));
     TQZKWinsock link;
     const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
     std::vector<WireParam> tooLong{{WireParamType::literal, std::string(1000, 'x'), {}}};
@@ -367,7 +363,8 @@ TEST(Link, PackingOverflowSendsNothingAndLeavesTheLinkInStep) {
 TEST(Link, ReadsOneCountedSegment) {
     FakeServer server([](FakeConnection& c) {
         if (c.read()) {
-            c.send(Frame("accept") + "\x03" "abc");
+            c.send(Frame("accept") + "\x03"
+                                     "abc");
         }
         c.read();
     });

@@ -5,9 +5,8 @@
 #include "broker/wire_pack.h"
 #include "broker/wire_reply.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
 
@@ -46,13 +45,16 @@ TEST(WirePack, EncodesLengthsAsTheServerReadsThem) {
         {LPack(t999, 3), "999" + t999},
         {LPack("abc", 5), "00003abc"},
         {SPack(""), "\x00"s},
-        {SPack("DEMO CALL"), "\x09" "DEMO CALL"},
+        {SPack("DEMO CALL"), "\x09"
+                             "DEMO CALL"},
         {SPack(t255), "\xFF" + t255},
         {CountPack("abcd", 3), "004abcd"},
         {CountPack(t1234, 3), "234" + t1234},
         {CountPack("", 5), "00000"},
-        {BarPack(""), "|\x01" "0"},
-        {BarPack("1.108"), "|\x05" "1.108"},
+        {BarPack(""), "|\x01"
+                      "0"},
+        {BarPack("1.108"), "|\x05"
+                           "1.108"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.got, c.want);
@@ -70,13 +72,12 @@ TEST(WirePack, OverflowsRaiseTheStandardException) {
 
 TEST(WireMessages, WorkedExampleComesOutByteForByte) {
     std::vector<WireParam> params{Literal("42"), List({{"1", "A"}, {"2", "BC"}})};
-    EXPECT_EQ(BuildCall("0", "DEMO CALL", params, true),
-              "[QZK]11302\x01"
-              "0\x09"
-              "DEMO CALL5"
-              "000242f"
-              "20011001At0012002BCf"
-              "\x04");
+    EXPECT_EQ(BuildCall("0", "DEMO CALL", params, true), "[QZK]11302\x01"
+                                                         "0\x09"
+                                                         "DEMO CALL5"
+                                                         "000242f"
+                                                         "20011001At0012002BCf"
+                                                         "\x04");
 }
 
 TEST(WireMessages, ParameterGroups) {
@@ -91,18 +92,26 @@ TEST(WireMessages, ParameterGroups) {
         {"no parameters", {}, "54f"},
         {"only undefined slots", unusedSlots, "54f"},
         {"empty list", {List({})}, "52000f"},
-        {"empty list value", {List({{"1", ""}})}, "520011001\x01" "f"},
+        {"empty list value",
+         {List({{"1", ""}})},
+         "520011001\x01"
+         "f"},
         {"reference", {{WireParamType::reference, "@X", {}}}, "51002@Xf"},
-        {"literal of 999 bytes", {Literal(std::string(999, 'a'))},
+        {"literal of 999 bytes",
+         {Literal(std::string(999, 'a'))},
          "50999" + std::string(999, 'a') + "f"},
-        {"global without backward compatibility", {{WireParamType::global, "", {{"a", "b"}}}},
+        {"global without backward compatibility",
+         {{WireParamType::global, "", {{"a", "b"}}}},
          "53001a001bf"},
         {"empty without backward compatibility", {{WireParamType::empty, "", {}}}, "54f"},
-        {"stream without backward compatibility", {{WireParamType::stream, "abc", {}}},
+        {"stream without backward compatibility",
+         {{WireParamType::stream, "abc", {}}},
          "55003abcf"},
     };
     for (auto c : cases) {
-        EXPECT_EQ(BuildCall("0", "X", c.params, false), "[QZK]11302\x01" "0\x01X" + c.section + "\x04")
+        EXPECT_EQ(BuildCall("0", "X", c.params, false), "[QZK]11302\x01"
+                                                        "0\x01X" +
+                                                            c.section + "\x04")
             << c.what;
     }
 }
@@ -139,30 +148,49 @@ TEST(WireMessages, OverflowInAListValueRaises) {
 }
 
 TEST(WireMessages, CommandsAndKeepAlive) {
-    EXPECT_EQ(BuildConnectCommand("10.1.2.3", "ws1"),
-              "[QZK]10304\x0a" "TCPConnect5" "000810.1.2.3f" "00010f" "0003ws1f" "\x04");
+    EXPECT_EQ(BuildConnectCommand("10.1.2.3", "ws1"), "[QZK]10304\x0a"
+                                                      "TCPConnect5"
+                                                      "000810.1.2.3f"
+                                                      "00010f"
+                                                      "0003ws1f"
+                                                      "\x04");
     EXPECT_EQ(BuildDisconnectCommand(), "[QZK]10304\x05#BYE#\x04");
     std::vector<WireParam> none;
-    EXPECT_EQ(BuildCall("1.106", "QZK IM HERE", none, true),
-              "[QZK]11302\x05" "1.106\x0b" "QZK IM HERE54f\x04");
+    EXPECT_EQ(BuildCall("1.106", "QZK IM HERE", none, true), "[QZK]11302\x05"
+                                                             "1.106\x0b"
+                                                             "QZK IM HERE54f\x04");
 }
 
 TEST(WireMessages, CallbackProtocol) {
-    EXPECT_EQ(BuildCallbackConnect("127.0.0.1", 5000, "vm"),
-              "{QZK}00041|\x05" "1.108" "00029TCPconnect^127.0.0.1^5000^vm^");
+    EXPECT_EQ(BuildCallbackConnect("127.0.0.1", 5000, "vm"), "{QZK}00041|\x05"
+                                                             "1.108"
+                                                             "00029TCPconnect^127.0.0.1^5000^vm^");
     EXPECT_EQ(BuildCallbackDisconnect(), "{QZK}0001000005#BYE#");
 
     std::vector<WireParam> params{Literal("42"), List({{"1", "A"}, {"2", "BC"}})};
     // 71 bytes follow the header; the callback servers read "00007" from "0000071".
-    EXPECT_EQ(BuildCallbackCall("0", "DEMO CALL", params),
-              "{QZK}00007|\x01" "0"
-              "00043" "007QZK;;;;" "00028" "1DEMO CALL^" "00012" "003042" "0032.x"
-              "0011001A" "0012002BC" "000");
+    EXPECT_EQ(BuildCallbackCall("0", "DEMO CALL", params), "{QZK}00007|\x01"
+                                                           "0"
+                                                           "00043"
+                                                           "007QZK;;;;"
+                                                           "00028"
+                                                           "1DEMO CALL^"
+                                                           "00012"
+                                                           "003042"
+                                                           "0032.x"
+                                                           "0011001A"
+                                                           "0012002BC"
+                                                           "000");
     EXPECT_EQ(params[1].value, ".x");
 
     std::vector<WireParam> literalOnly{Literal("")};
-    EXPECT_EQ(BuildCallbackCall("0", "X", literalOnly),
-              "{QZK}00003|\x01" "0" "00027" "007QZK;;;;" "00012" "0X^00004" "0010");
+    EXPECT_EQ(BuildCallbackCall("0", "X", literalOnly), "{QZK}00003|\x01"
+                                                        "0"
+                                                        "00027"
+                                                        "007QZK;;;;"
+                                                        "00012"
+                                                        "0X^00004"
+                                                        "0010");
 }
 
 TEST(WireReply, ParsesSegmentsAndData) {
@@ -173,11 +201,22 @@ TEST(WireReply, ParsesSegmentsAndData) {
     };
     const Case cases[] = {
         {"\0\0OK\x04"s, {"", "", "OK"}, 5},
-        {"\x03" "abc\x04U411data\x04"s, {"abc", "U411", "data"}, 14},
+        {"\x03"
+         "abc\x04U411data\x04"s,
+         {"abc", "U411", "data"},
+         14},
         {"\x01\x04\0\x04"s, {"\x04", "", ""}, 4}, // byte 4 inside a counted segment
-        {"\0\0line1\r\nline2\x04" "next"s, {"", "", "line1\r\nline2"}, 15},
+        {"\0\0line1\r\nline2\x04"
+         "next"s,
+         {"", "", "line1\r\nline2"},
+         15},
         {"\0\0ab\0cd\x04"s, {"", "", "ab"}, 8}, // the data is text: byte 0 ends it
-        {"\0\0\x18" "boom\x04"s, {"", "", "\x18" "boom"}, 8},
+        {"\0\0\x18"
+         "boom\x04"s,
+         {"", "",
+          "\x18"
+          "boom"},
+         8},
     };
     for (const auto& c : cases) {
         size_t consumed = 0;
@@ -201,7 +240,12 @@ TEST(WireReply, ParsesSegmentsAndData) {
 }
 
 TEST(WireReply, IncompleteRepliesWaitForMore) {
-    for (const std::string& bytes : {""s, "\x05" "ab"s, "\0\0no end"s, "\x00\x02" "U4"s}) {
+    for (const std::string& bytes : {""s,
+                                     "\x05"
+                                     "ab"s,
+                                     "\0\0no end"s,
+                                     "\x00\x02"
+                                     "U4"s}) {
         EXPECT_FALSE(ParseReply(bytes));
     }
     ReplyParser parser;
@@ -213,17 +257,25 @@ TEST(WireReply, IncompleteRepliesWaitForMore) {
 
 TEST(BrokerError, NamesAndMessage) {
     const std::pair<int, std::string> names[] = {
-        {10004, "WSAEINTR"},          {10014, "WSAEFAULT"},
-        {10022, "WSAEINVAL"},         {10024, "WSAEMFILE"},
-        {10035, "WSAEWOULDBLOCK"},    {10054, "WSAECONNRESET"},
-        {10060, "WSAETIMEDOUT"},      {10061, "WSAECONNREFUSED"},
-        {10071, "WSAEREMOTE"},        {10091, "WSASYSNOTREADY"},
-        {10093, "WSANOTINITIALISED"}, {11001, "WSAHOST_NOT_FOUND"},
-        {11004, "WSANO_DATA"},        {20002, "M Error - Use ^ZTER"},
+        {10004, "WSAEINTR"},
+        {10014, "WSAEFAULT"},
+        {10022, "WSAEINVAL"},
+        {10024, "WSAEMFILE"},
+        {10035, "WSAEWOULDBLOCK"},
+        {10054, "WSAECONNRESET"},
+        {10060, "WSAETIMEDOUT"},
+        {10061, "WSAECONNREFUSED"},
+        {10071, "WSAEREMOTE"},
+        {10091, "WSASYSNOTREADY"},
+        {10093, "WSANOTINITIALISED"},
+        {11001, "WSAHOST_NOT_FOUND"},
+        {11004, "WSANO_DATA"},
+        {20002, "M Error - Use ^ZTER"},
         {20004, "Sign-on was not completed."},
         {20005, "BrokerConnections list could not be created"},
         {20008, "Server unable to read input data correctly."},
-        {10009, "10009"},             {10072, "10072"},
+        {10009, "10009"},
+        {10072, "10072"},
         {0, "0"},
     };
     for (const auto& [code, name] : names) {
@@ -268,7 +320,10 @@ TEST(Encipher, SubstitutesByPositionAndKeepsOtherCharacters) {
 }
 
 TEST(Encipher, DecipherRejectsWhatEncipherCannotMake) {
-    for (const std::string& bad : {""s, "a"s, "  "s, "\x1f" "x!"s, "!xZ"s}) {
+    for (const std::string& bad : {""s, "a"s, "  "s,
+                                   "\x1f"
+                                   "x!"s,
+                                   "!xZ"s}) {
         EXPECT_EQ(DecipherCode(bad), "") << bad;
     }
 }

@@ -7,9 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace tolvane::broker;
@@ -83,9 +81,9 @@ protected:
         env.insert("QZK_CODES", codes);
         process.setProcessEnvironment(env);
         process.setChildProcessModifier([] { ::setsid(); });
-        process.start(QZK_CALL_PATH, QStringList{"--server", "127.0.0.1", "--port",
-                                                 QString::number(s_port)} +
-                                         arguments);
+        process.start(QZK_CALL_PATH,
+                      QStringList{"--server", "127.0.0.1", "--port", QString::number(s_port)} +
+                          arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};

@@ -1,14 +1,11 @@
-#include "tools/qzk_call.h"
-
 #include "fake_site.h"
 #include "qt_printers.h"
+#include "tools/qzk_call.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace tolvane::tools;
@@ -114,9 +111,9 @@ TEST(QzkCallArguments, UsageErrorsSayWhatIsWrong) {
 
 TEST(QzkCallProgram, PrintsTheAnswerLines) {
     FakeServer server(Site());
-    const ProgramRun run = RunProgram({"--server", "127.0.0.1", "--port", QString::number(server.port()),
-                                "--context", "TOLV ANTICOAGULATION CONTEXT", "ECHO", "lit", "@ref",
-                                "list:1=A,2=BC"});
+    const ProgramRun run =
+        RunProgram({"--server", "127.0.0.1", "--port", QString::number(server.port()), "--context",
+                    "TOLV ANTICOAGULATION CONTEXT", "ECHO", "lit", "@ref", "list:1=A,2=BC"});
     EXPECT_EQ(run.exitCode, kExitOk) << run.err.toStdString();
     EXPECT_EQ(run.out, "ECHO|lit|ref|\nsecond line\n");
     EXPECT_EQ(run.err, "");
@@ -142,15 +139,26 @@ TEST(QzkCallProgram, FailuresGoToStandardErrorWithTheirCode) {
         QStringList errorParts;
     };
     const Case cases[] = {
-        {"wrong codes", {"--server", "127.0.0.1", "--port", port, "X"}, "acc;bad", kExitFailed,
+        {"wrong codes",
+         {"--server", "127.0.0.1", "--port", port, "X"},
+         "acc;bad",
+         kExitFailed,
          {"Sign-on was not completed.", "Invalid Access/Verify Codes", "code: 20004"}},
-        {"context refused", {"--server", "127.0.0.1", "--port", port, "--context", "OTHER", "X"},
-         "acc;ver", kExitFailed, {"did not open the context OTHER"}},
+        {"context refused",
+         {"--server", "127.0.0.1", "--port", port, "--context", "OTHER", "X"},
+         "acc;ver",
+         kExitFailed,
+         {"did not open the context OTHER"}},
         {"nothing listening",
          {"--server", "127.0.0.1", "--port", QString::number(FakeServer::closedPort()), "X"},
-         "acc;ver", kExitFailed, {"Function was: connect", "code: 10061"}},
-        {"no codes and no terminal", {"--server", "127.0.0.1", "--port", port, "X"}, QString(),
-         kExitUsage, {"QZK_CODES"}},
+         "acc;ver",
+         kExitFailed,
+         {"Function was: connect", "code: 10061"}},
+        {"no codes and no terminal",
+         {"--server", "127.0.0.1", "--port", port, "X"},
+         QString(),
+         kExitUsage,
+         {"QZK_CODES"}},
         {"usage", {"--port"}, "acc;ver", kExitUsage, {"Try 'qzk-call --help'."}},
     };
     for (const Case& c : cases) {
@@ -166,8 +174,8 @@ TEST(QzkCallProgram, FailuresGoToStandardErrorWithTheirCode) {
 TEST(QzkCallProgram, HelpExplainsItself) {
     const ProgramRun run = RunProgram({"--help"});
     EXPECT_EQ(run.exitCode, kExitOk);
-    for (const char* part : {"--server", "--port", "--context", "--timeout", "--list-file",
-                             "@TEXT", "list:SUB=VAL", "QZK_CODES", "Exit status"}) {
+    for (const char* part : {"--server", "--port", "--context", "--timeout", "--list-file", "@TEXT",
+                             "list:SUB=VAL", "QZK_CODES", "Exit status"}) {
         EXPECT_TRUE(run.out.contains(part)) << part;
     }
 }

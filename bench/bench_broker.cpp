@@ -10,21 +10,18 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace tolvane::broker;
+using tolvane::broker::testing::FakeConnection;
+using tolvane::broker::testing::FakeServer;
 using tolvane::broker::testing::Frame;
-using tolvane::broker::testing::MessageLength;
 
 namespace {
 
@@ -38,103 +35,32 @@ std::string LargeData() {
     return data;
 }
 
-// Answers every message from a table by its procedure name; no bookkeeping, so that the
+// Answers every message from a table by its procedure name, keeping nothing, so that the
 // client side is what the numbers measure.
-class BenchServer {
-public:
-    BenchServer() {
-        m_answers["TCPConnect"] = Frame("accept");
-        m_answers["#BYE#"] = Frame("");
-        m_answers["ZRS SIGNON SETUP"] = Frame("SIM\r\nV\r\nU\r\n9200\r\n5\r\n1\r\n");
-        m_answers["ZRS GET USER INFO"] = Frame("1\r\nBENCH,USER\r\n");
-        m_answers["QZK GET BROKER INFO"] = Frame("3600");
-        m_answers["ZRS DIVISION GET"] = Frame("0");
-        m_answers["QZK CREATE CONTEXT"] = Frame("1");
-        m_answers["BENCH SMALL"] = Frame("1^OK");
-        m_answers["BENCH LARGE"] = Frame(LargeData());
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t length = sizeof sa;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&sa), &length);
-        m_port = ntohs(sa.sin_port);
-        ::listen(m_listener, 8);
-        m_acceptor = std::thread([this] { acceptLoop(); });
-    }
-    ~BenchServer() {
-        m_stopping = true;
-        m_acceptor.join();
-        ::close(m_listener);
-        for (auto& t : m_sessions) {
-            t.join();
-        }
-    }
-    int port() const { return m_port; }
+std::map<std::string, std::string> Answers() {
+    return {
+        {"TCPConnect", Frame("accept")},
+        {"#BYE#", Frame("")},
+        {"ZRS SIGNON SETUP", Frame("SIM\r\nV\r\nU\r\n9200\r\n5\r\n1\r\n")},
+        {"ZRS GET USER INFO", Frame("1\r\nBENCH,USER\r\n")},
+        {"QZK GET BROKER INFO", Frame("3600")},
+        {"ZRS DIVISION GET", Frame("0")},
+        {"QZK CREATE CONTEXT", Frame("1")},
+        {"BENCH SMALL", Frame("1^OK")},
+        {"BENCH LARGE", Frame(LargeData())},
+    };
+}
 
-private:
-    void acceptLoop() {
-        while (!m_stopping) {
-            pollfd fd{m_listener, POLLIN, 0};
-            if (::poll(&fd, 1, 20) <= 0) {
-                continue;
+FakeServer& Server() {
+    static const std::map<std::string, std::string> answers = Answers();
+    static FakeServer server(
+        [](FakeConnection& c) {
+            while (const auto message = c.read()) {
+                const auto it = answers.find(message->name);
+                c.send(it == answers.end() ? answers.at("BENCH SMALL") : it->second);
             }
-            const int s = ::accept(m_listener, nullptr, nullptr);
-            if (s >= 0) {
-                m_sessions.emplace_back([this, s] { serve(s); });
-            }
-        }
-    }
-    void serve(int s) {
-        const int one = 1;
-        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::string buffer;
-        char chunk[65536];
-        while (!m_stopping) {
-            const size_t n = MessageLength(buffer);
-            if (n == std::string::npos) {
-                break;
-            }
-            if (n == 0) {
-                pollfd fd{s, POLLIN, 0};
-                if (::poll(&fd, 1, 20) <= 0) {
-                    continue;
-                }
-                const ssize_t got = ::recv(s, chunk, sizeof chunk, 0);
-                if (got <= 0) {
-                    break;
-                }
-                buffer.append(chunk, static_cast<size_t>(got));
-                continue;
-            }
-            const auto message = tolvane::broker::testing::DecodeMessage(buffer);
-            buffer.erase(0, n);
-            const auto it = m_answers.find(message ? message->name : "");
-            const std::string& answer =
-                it == m_answers.end() ? m_answers["BENCH SMALL"] : it->second;
-            for (size_t sent = 0; sent < answer.size();) {
-                const ssize_t w =
-                    ::send(s, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-                if (w <= 0) {
-                    break;
-                }
-                sent += static_cast<size_t>(w);
-            }
-        }
-        ::close(s);
-    }
-
-    std::map<std::string, std::string> m_answers;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_acceptor;
-    std::vector<std::thread> m_sessions;
-};
-
-BenchServer& Server() {
-    static BenchServer server;
+        },
+        false);
     return server;
 }
 

@@ -378,27 +378,34 @@ std::string TQZKWinsock::CallServer(int socket, const std::string& name, int cal
     return data;
 }
 
+bool TQZKWinsock::receive(Channel& c, const net::Deadline& deadline, char* buffer, size_t capacity,
+                          size_t& got) {
+    const int code = net::Receive(c.socket, buffer, capacity, deadline, got);
+    if (code == kWsaEtimedout) {
+        m_lastWinsockError = code;
+        return false;
+    }
+    if (code != 0) {
+        c.broken = true;
+        m_lastWinsockError = code;
+        RaiseLinkError("recv", code);
+    }
+    if (got == 0) {
+        c.broken = true;
+        RaiseLinkError("connection lost", 0);
+    }
+    return true;
+}
+
 void TQZKWinsock::drain(Channel& c) {
     const net::Deadline deadline = net::DeadlineAfter(0);
     // Nothing has been sent yet, so whatever is complete here belongs to abandoned exchanges.
     Reply unasked;
     FeedInbox(c, unasked);
     char buffer[kReadChunk];
-    while (c.pendingReplies > 0) {
-        size_t got = 0;
-        const int code = net::Receive(c.socket, buffer, sizeof buffer, deadline, got);
-        if (code == kWsaEtimedout) {
-            return; // the rest is read away before the next reply is taken
-        }
-        if (code != 0) {
-            c.broken = true;
-            m_lastWinsockError = code;
-            RaiseLinkError("recv", code);
-        }
-        if (got == 0) {
-            c.broken = true;
-            RaiseLinkError("connection lost", 0);
-        }
+    size_t got = 0;
+    // What has not come by the deadline is read away before the next reply is taken.
+    while (c.pendingReplies > 0 && receive(c, deadline, buffer, sizeof buffer, got)) {
         FeedReply(c, std::string_view(buffer, got), unasked);
     }
 }
@@ -419,20 +426,9 @@ std::string TQZKWinsock::readReplyData(Channel& c, const std::string& message) {
         char buffer[kReadChunk];
         for (;;) {
             size_t got = 0;
-            const int code = net::Receive(c.socket, buffer, sizeof buffer, deadline, got);
-            if (code == kWsaEtimedout) {
-                ++c.pendingReplies;
-                m_lastWinsockError = code;
-                RaiseLinkError("recv", code);
-            }
-            if (code != 0) {
-                c.broken = true;
-                m_lastWinsockError = code;
-                RaiseLinkError("recv", code);
-            }
-            if (got == 0) {
-                c.broken = true;
-                RaiseLinkError("connection lost", 0);
+            if (!receive(c, deadline, buffer, sizeof buffer, got)) {
+                ++c.pendingReplies; // the late reply is read away by the next exchange
+                RaiseLinkError("recv", kWsaEtimedout);
             }
             if (FeedReply(c, std::string_view(buffer, got), reply)) {
                 break;
@@ -484,23 +480,26 @@ std::string TQZKWinsock::ReadSegment(int socket) {
     if (!c) {
         RaiseLinkError("recv", kWsaEnotsock);
     }
-    const net::Deadline deadline = ExchangeDeadline(*c);
-    auto fill = [&](size_t needed) {
+    // Bytes stay in the inbox until the whole segment is there, so a timed-out read loses
+    // nothing; the count byte gets a second chance a tenth of a second later.
+    auto fill = [&](size_t needed, net::Deadline deadline, bool secondChance) {
         char buffer[kReadChunk];
         while (c->inbox.size() < needed) {
             size_t got = 0;
-            const int code = net::Receive(c->socket, buffer, sizeof buffer, deadline, got);
-            if (code != 0 || got == 0) {
-                c->broken = true;
-                m_lastWinsockError = code;
-                RaiseLinkError(got == 0 && code == 0 ? "connection lost" : "recv", code);
+            if (!receive(*c, deadline, buffer, sizeof buffer, got)) {
+                if (!secondChance) {
+                    RaiseLinkError("recv", kWsaEtimedout);
+                }
+                secondChance = false;
+                deadline = net::DeadlineAfter(0.1);
+                continue;
             }
             c->inbox.append(buffer, got);
         }
     };
-    fill(1);
+    fill(1, ExchangeDeadline(*c), true);
     const size_t n = static_cast<unsigned char>(c->inbox[0]);
-    fill(1 + n);
+    fill(1 + n, ExchangeDeadline(*c), false);
     std::string segment = c->inbox.substr(1, n);
     c->inbox.erase(0, 1 + n);
     return segment;

@@ -4,7 +4,9 @@
 #include "broker/wire_pack.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,9 @@ private:
                    std::string& clientName, std::string& serverAddress);
     std::string readReplyData(Channel& channel, const std::string& message);
     void drain(Channel& channel);
+    bool receive(Channel& channel,
+                 const std::optional<std::chrono::steady_clock::time_point>& deadline, char* buffer,
+                 size_t capacity, size_t& got);
     void closeChannel(int socket);
 
     bool m_connected = false;

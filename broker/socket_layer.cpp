@@ -110,6 +110,30 @@ int WaitFor(NativeSocket s, short events, const Deadline& deadline) {
     }
 }
 
+// Repeats a non-blocking call (a count, or below 0 on failure) until it goes through, waiting
+// for the socket in between; 0 with the count in result, or the WinSock code.
+template <typename Call>
+int WhenReady(NativeSocket s, short events, const Deadline& deadline, long long& result,
+              Call call) {
+    for (;;) {
+        const auto n = call();
+        if (n >= 0) {
+            result = static_cast<long long>(n);
+            return 0;
+        }
+        const int code = LastError();
+        if (code == kInterrupted) {
+            continue;
+        }
+        if (code != kWouldBlock) {
+            return code;
+        }
+        if (const int waited = WaitFor(s, events, deadline); waited != 0) {
+            return waited;
+        }
+    }
+}
+
 std::string Dotted(const in_addr& address) {
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &address, text, sizeof text);
@@ -416,47 +440,25 @@ int ConnectTcp(const std::string& dotted, int port, Deadline deadline, NativeSoc
 int SendAll(NativeSocket s, std::string_view bytes, Deadline deadline, size_t& sent) {
     sent = 0;
     while (sent < bytes.size()) {
-        const auto n =
-            ::send(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent), kSendFlags);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-            continue;
-        }
-        const int code = LastError();
-        if (code == kInterrupted) {
-            continue;
-        }
-        if (code != kWouldBlock) {
+        long long n = 0;
+        const int code = WhenReady(s, POLLOUT, deadline, n, [&] {
+            return ::send(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent),
+                          kSendFlags);
+        });
+        if (code != 0) {
             return code;
         }
-        const int waited = WaitFor(s, POLLOUT, deadline);
-        if (waited != 0) {
-            return waited;
-        }
+        sent += static_cast<size_t>(n);
     }
     return 0;
 }
 
 int Receive(NativeSocket s, char* buffer, size_t capacity, Deadline deadline, size_t& got) {
-    got = 0;
-    for (;;) {
-        const auto n = ::recv(s, buffer, static_cast<int>(capacity), 0);
-        if (n >= 0) {
-            got = static_cast<size_t>(n);
-            return 0;
-        }
-        const int code = LastError();
-        if (code == kInterrupted) {
-            continue;
-        }
-        if (code != kWouldBlock) {
-            return code;
-        }
-        const int waited = WaitFor(s, POLLIN, deadline);
-        if (waited != 0) {
-            return waited;
-        }
-    }
+    long long n = 0;
+    const int code = WhenReady(s, POLLIN, deadline, n,
+                               [&] { return ::recv(s, buffer, static_cast<int>(capacity), 0); });
+    got = code == 0 ? static_cast<size_t>(n) : 0;
+    return code;
 }
 
 int ListenTcp(const std::string& dotted, int backlog, NativeSocket& out, int& boundPort,

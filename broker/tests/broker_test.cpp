@@ -45,15 +45,6 @@ protected:
     QTemporaryDir m_lm, m_cu;
 };
 
-EBrokerError FailureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EBrokerError& e) {
-        return e;
-    }
-    return EBrokerError("(nothing raised)", "", -1, "");
-}
-
 const std::string kSignOnFailed =
     "Error encountered.\r\nFunction was: \r\nError was: Sign-on was not completed.";
 

@@ -276,21 +276,27 @@ bool ReadCallback(Reader& r, Message& m) {
 
 } // namespace
 
-size_t MessageLength(std::string_view bytes) {
-    if (bytes.size() < 5) {
-        return kNeedMore;
+namespace {
+
+// Reads one message from the start of bytes: true when it is whole.
+bool ReadMessage(Reader& r, Message& m) {
+    const std::string_view marker = r.in.substr(0, 5);
+    if (marker == kSingleMarker) {
+        return ReadSingle(r, m);
     }
+    if (marker == kCallbackMarker) {
+        return ReadCallback(r, m);
+    }
+    r.bad = r.in.size() >= 5;
+    return false;
+}
+
+} // namespace
+
+size_t MessageLength(std::string_view bytes) {
     Reader r{bytes};
     Message m;
-    bool done = false;
-    if (bytes.substr(0, 5) == kSingleMarker) {
-        done = ReadSingle(r, m);
-    } else if (bytes.substr(0, 5) == kCallbackMarker) {
-        done = ReadCallback(r, m);
-    } else {
-        return kBad;
-    }
-    if (done) {
+    if (ReadMessage(r, m)) {
         return r.pos;
     }
     return r.bad ? kBad : kNeedMore;
@@ -299,13 +305,7 @@ size_t MessageLength(std::string_view bytes) {
 std::optional<Message> DecodeMessage(std::string_view bytes) {
     Reader r{bytes};
     Message m;
-    bool done = false;
-    if (bytes.substr(0, 5) == kSingleMarker) {
-        done = ReadSingle(r, m);
-    } else if (bytes.substr(0, 5) == kCallbackMarker) {
-        done = ReadCallback(r, m);
-    }
-    if (!done) {
+    if (!ReadMessage(r, m)) {
         return std::nullopt;
     }
     m.bytes.assign(bytes.substr(0, r.pos));
@@ -415,7 +415,8 @@ std::string FakeConnection::peerAddress() const {
     return text;
 }
 
-FakeServer::FakeServer(Script script) : m_script(std::move(script)) {
+FakeServer::FakeServer(Script script, bool recording)
+    : m_script(std::move(script)), m_recording(recording) {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -469,6 +470,9 @@ void FakeServer::acceptLoop() {
 }
 
 void FakeServer::record(const Message& message) {
+    if (!m_recording) {
+        return;
+    }
     std::lock_guard lock(m_mutex);
     m_messages.push_back(message);
 }
@@ -484,6 +488,32 @@ std::vector<std::string> FakeServer::names() const {
         out.push_back(m.name);
     }
     return out;
+}
+
+FakeServer::Script ServeCalls(std::function<void(FakeConnection&, const Message&)> onCall) {
+    return [onCall](FakeConnection& c) {
+        const auto connect = c.read();
+        if (!connect || connect->name != "TCPConnect") {
+            return;
+        }
+        c.send(Frame("accept"));
+        while (const auto call = c.read()) {
+            if (call->name == "#BYE#") {
+                c.send(Frame(""));
+                return;
+            }
+            onCall(c, *call);
+        }
+    };
+}
+
+EBrokerError FailureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EBrokerError& e) {
+        return e;
+    }
+    return EBrokerError("(nothing raised)", "", -1, "");
 }
 
 int ConnectTo(const std::string& address, int port, const std::string& bindAddress) {

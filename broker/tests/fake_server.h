@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broker/broker_error.h"
 #include "broker/wire_messages.h"
 
 #include <atomic>
@@ -69,7 +70,8 @@ class FakeServer {
 public:
     using Script = std::function<void(FakeConnection&)>;
 
-    explicit FakeServer(Script script);
+    // recording off keeps no messages (benchmarks make millions).
+    explicit FakeServer(Script script, bool recording = true);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
@@ -88,6 +90,7 @@ private:
     void acceptLoop();
 
     Script m_script;
+    bool m_recording;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
@@ -97,6 +100,12 @@ private:
     std::vector<Message> m_messages;
     std::list<std::thread> m_sessions;
 };
+
+// Accepts the connect, then hands each call to onCall until the client says goodbye.
+FakeServer::Script ServeCalls(std::function<void(FakeConnection&, const Message&)> onCall);
+
+// The EBrokerError that f raises, or one with code -1 when it raises none.
+EBrokerError FailureOf(const std::function<void()>& f);
 
 // Opens a TCP connection from the fake server's side (the callback protocol's connect-back);
 // bindAddress picks the local address it comes from. -1 on failure.

@@ -43,28 +43,17 @@ std::string DefaultAnswer(const Message& m) {
 }
 
 FakeServer::Script Site(Override override) {
-    return [override](FakeConnection& c) {
-        const auto connect = c.read();
-        if (!connect || connect->name != "TCPConnect") {
+    return ServeCalls([override](FakeConnection& c, const Message& call) {
+        std::optional<std::string> answer;
+        if (override) {
+            answer = override(call);
+        }
+        if (answer && answer->empty()) {
+            c.close(); // the server goes away without an answer
             return;
         }
-        c.send(Frame("accept"));
-        while (const auto call = c.read()) {
-            if (call->name == "#BYE#") {
-                c.send(Frame(""));
-                return;
-            }
-            std::optional<std::string> answer;
-            if (override) {
-                answer = override(*call);
-            }
-            if (answer && answer->empty()) {
-                c.close(); // an empty answer stands for the server going away
-                return;
-            }
-            c.send(answer ? *answer : DefaultAnswer(*call));
-        }
-    };
+        c.send(answer ? *answer : DefaultAnswer(call));
+    });
 }
 
 } // namespace tolvane::broker::testing

@@ -16,26 +16,6 @@ using namespace std::string_literals;
 
 namespace {
 
-using CallHandler = std::function<void(FakeConnection&, const Message&)>;
-
-// Accepts the connect, then hands each call to onCall until the client says goodbye.
-FakeServer::Script Serving(CallHandler onCall) {
-    return [onCall](FakeConnection& c) {
-        const auto connect = c.read();
-        if (!connect || connect->name != "TCPConnect") {
-            return;
-        }
-        c.send(Frame("accept"));
-        while (const auto call = c.read()) {
-            if (call->name == "#BYE#") {
-                c.send(Frame(""));
-                return;
-            }
-            onCall(c, *call);
-        }
-    };
-}
-
 std::vector<WireParam> WorkedExampleParams() {
     return {{WireParamType::literal, "42", {}},
             {WireParamType::list, "", {{"1", "A"}, {"2", "BC"}}}};
@@ -52,15 +32,6 @@ Call CallOn(TQZKWinsock& link, int socket, const std::string& name, int limit = 
     return out;
 }
 
-EBrokerError FailureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EBrokerError& e) {
-        return e;
-    }
-    return EBrokerError("(nothing raised)", "", -1, "");
-}
-
 std::string LinkMessage(const std::string& action, const std::string& name) {
     return "Error encountered.\r\nFunction was: " + action + "\r\nError was: " + name;
 }
@@ -68,7 +39,7 @@ std::string LinkMessage(const std::string& action, const std::string& name) {
 } // namespace
 
 TEST(Link, ConnectsCallsAndSaysGoodbye) {
-    FakeServer server(Serving([](FakeConnection& c, const Message&) {
+    FakeServer server(ServeCalls([](FakeConnection& c, const Message&) {
         c.send(Frame("line1\r\nline2", "", "")); //
     }));
     TQZKWinsock link;
@@ -96,7 +67,7 @@ TEST(Link, ConnectsCallsAndSaysGoodbye) {
 }
 
 TEST(Link, JoinsAReplyThatArrivesOneByteAtATime) {
-    FakeServer server(Serving([](FakeConnection& c, const Message&) {
+    FakeServer server(ServeCalls([](FakeConnection& c, const Message&) {
         c.sendByteByByte(Frame("first\r\nsecond", "", "xy"));
     }));
     TQZKWinsock link;
@@ -115,7 +86,7 @@ TEST(Link, ResendsOnIncompleteReadsAtMostFourTimes) {
     };
     for (const Case c : {Case{3, 4, 0}, Case{4, 4, kCodeServerCouldNotRead}}) {
         std::atomic<int> sends{0};
-        FakeServer server(Serving([&](FakeConnection& conn, const Message&) {
+        FakeServer server(ServeCalls([&](FakeConnection& conn, const Message&) {
             conn.send(++sends <= c.u411Replies ? Frame("", "", "U411") : Frame("OK"));
         }));
         TQZKWinsock link;
@@ -145,7 +116,7 @@ TEST(Link, LateReplyIsReadAwayAndNeverTakenAsTheNextAnswer) {
         std::promise<void> clientGaveUp, lateSent;
         auto gaveUp = clientGaveUp.get_future().share();
         const std::string late = Frame("LATE ANSWER", "", "");
-        FakeServer server(Serving([&](FakeConnection& c, const Message& m) {
+        FakeServer server(ServeCalls([&](FakeConnection& c, const Message& m) {
             if (m.name == "SLOW") {
                 if (when == When::splitAroundTimeout) {
                     c.send(late.substr(0, 4));
@@ -182,7 +153,7 @@ TEST(Link, LateReplyIsReadAwayAndNeverTakenAsTheNextAnswer) {
 TEST(Link, ServerClosingMidReplyIsConnectionLost) {
     const std::string reply = Frame("DATA", "", "ab");
     for (const size_t cut : {size_t{0}, size_t{1}, size_t{3}, size_t{6}}) {
-        FakeServer server(Serving([&](FakeConnection& c, const Message&) {
+        FakeServer server(ServeCalls([&](FakeConnection& c, const Message&) {
             c.send(reply.substr(0, cut));
             c.close();
         }));
@@ -199,7 +170,7 @@ TEST(Link, ServerClosingMidReplyIsConnectionLost) {
 }
 
 TEST(Link, ServerErrorByteGivesTheServersText) {
-    FakeServer server(Serving([](FakeConnection& c, const Message&) {
+    FakeServer server(ServeCalls([](FakeConnection& c, const Message&) {
         c.send(Frame("\x18M  ERROR=UNDEFINED^caf\xE9"));
     }));
     TQZKWinsock link;
@@ -347,8 +318,8 @@ TEST(Link, CallbackProtocolServerConnectsBack) {
 }
 
 TEST(Link, PackingOverflowSendsNothingAndLeavesTheLinkInStep) {
-    FakeServer server(
-        Serving([](FakeConnection& c, const Message& m) { c.send(Frame("answer to " + m.name)); }));
+    FakeServer server(ServeCalls(
+        [](FakeConnection& c, const Message& m) { c.send(Frame("answer to " + m.name)); }));
     TQZKWinsock link;
     const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
     std::vector<WireParam> tooLong{{WireParamType::literal, std::string(1000, 'x'), {}}};
@@ -377,7 +348,7 @@ TEST(Link, ReadsOneCountedSegment) {
 TEST(Link, HourglassShowsDuringCallsButNotDuringKeepAlive) {
     ASSERT_NE(qobject_cast<QGuiApplication*>(QCoreApplication::instance()), nullptr);
     std::vector<bool> busy;
-    FakeServer server(Serving([&](FakeConnection& c, const Message&) {
+    FakeServer server(ServeCalls([&](FakeConnection& c, const Message&) {
         // The client thread is blocked in the call while this runs.
         busy.push_back(QGuiApplication::overrideCursor() != nullptr);
         c.send(Frame("ok"));

@@ -211,7 +211,7 @@ History History::Load(const QStringList& answer, QDate today) {
         if (counts.comments == 0) {
             comments = {kNoComments};
         }
-        p += 1 + counts.comments;
+        p += 1 + qsizetype(counts.comments); // counts go up to the largest int
         QStringList complications;
         if (counts.complications > 0 && p < answer.size()) {
             complications = answer.mid(p, counts.complications);

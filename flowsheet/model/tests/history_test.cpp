@@ -263,3 +263,14 @@ TEST(LabFields, OwnLabHasNoLocation) {
     EXPECT_EQ(LabFieldsOf(EntryLine("0,0|x^1^^PNerithMC|555-1|555-2")),
               (LabFields{"", "555-1", "555-2"}));
 }
+
+TEST(History, HugeCountsEndTheAnswer) {
+    // Counts as large as a whole number goes must not wrap the line pointer.
+    const History h = History::Load({"2147483647,0|01/02/2025^1", "a", "1,2147483647|01/03/2025^2"},
+                                    kToday);
+    ASSERT_EQ(h.entryCount(), 1);
+    EXPECT_EQ(h.TCommArr()[0], QStringList({"a", "1,2147483647|01/03/2025^2"}));
+    const History k = History::Load({"0,2147483647|01/02/2025^1", "c"}, kToday);
+    ASSERT_EQ(k.entryCount(), 1);
+    EXPECT_EQ(k.TCompArr()[0], QStringList({"c"}));
+}

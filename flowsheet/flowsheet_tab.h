@@ -1,0 +1,102 @@
+#pragma once
+
+#include "flowsheet/model/history.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class FlowsheetTab;
+}
+
+namespace tolvane {
+
+class Clock;
+struct PatientContext;
+
+// What the Flowsheet tab needs to file an edit: who edits which patient, the time stamped
+// into the edit lines, the way to the server and the general error report.
+struct FlowsheetServices {
+    const PatientContext* context = nullptr;
+    const Clock* clock = nullptr;
+    // Sends "TOLV1 LOG"; throws (broker::EBrokerError) when the link or the server fails.
+    std::function<void(const LogCall& call)> sendLog;
+    // Shows a failure that ended a handler; unset: an "Error Encountered" message box.
+    std::function<void(const QString& text)> reportError;
+};
+
+// The Flowsheet tab: the history grid, the comments pane, and edit mode, in which one past
+// entry is corrected or deleted on the server at once. The history belongs to the main window.
+class FlowsheetTab : public QWidget {
+    Q_OBJECT
+public:
+    // Grid columns, in the order shown.
+    enum Column { colDate, colINR, colNotice, colTWD, colComp, kColumnCount };
+
+    explicit FlowsheetTab(QWidget* parent = nullptr);
+    ~FlowsheetTab() override;
+
+    void setServices(FlowsheetServices services);
+
+    // Fills the grid from the history, which edits then keep up to date; it must outlive the
+    // tab or be replaced first. nullptr (a new patient) leaves the grid empty.
+    void showHistory(History* history);
+    History* history() const { return m_history; }
+
+    bool inEditMode() const { return m_editMode; }
+    // A row is loaded into the edit group.
+    bool editingRow() const { return m_edit.has_value(); }
+
+    // Tab rules, run by the main window when the tab is shown and before it is left.
+    void tsFlowShow();
+    // False, after telling the user, while a change of the daily dosing is open: the tab stays.
+    bool tsFlowExit(bool dailyDosingOpen);
+
+    // The grid's cell selection; row counts the header row as 0, so entry i is row i + 1.
+    void stgACSelectCell(int row, int column);
+    void btnEditClick();
+    void btnEditOKClick();
+    void ckbEditDelClick();
+    void btnEditCanClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The edit group's fields, set aside while a deletion asks its questions.
+    struct EditFields {
+        QDate date;
+        QString inr, notice, weeklyDose;
+        QString memo;
+    };
+
+    void fillGrid();
+    // The grid is as wide as its columns; the comments pane takes the rest.
+    void fitGridWidth();
+    void setRow(int entry);
+    void scrollToTopRow();
+    void setEditMode(bool on);
+    void loadEditRow(int row);
+    void closeEdit();
+    // Asks, sends and updates; false when nothing was filed.
+    bool applyEdit();
+    EditFields editFields() const;
+    void setEditFields(const EditFields& fields);
+    void reportError(const QString& text) const;
+
+    std::unique_ptr<Ui::FlowsheetTab> const m_ui;
+    FlowsheetServices m_services;
+    History* m_history = nullptr;
+    bool m_editMode = false;
+    std::optional<EntryEditState> m_edit;
+    // The loaded date could not be read, and the picker was not touched since.
+    bool m_editDateUnread = false;
+    int m_pendingTopRow = 0; // scroll target until the grid has its size
+};
+
+} // namespace tolvane

@@ -1,0 +1,17 @@
+#include "flowsheet/memo_lines.h"
+
+#include "broker/qzk_broker.h"
+
+#include <QPlainTextEdit>
+
+namespace tolvane {
+
+QStringList MemoLines(const QPlainTextEdit& memo) {
+    return broker::SplitReplyLines(memo.toPlainText());
+}
+
+void SetMemoLines(QPlainTextEdit& memo, const QStringList& lines) {
+    memo.setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+} // namespace tolvane

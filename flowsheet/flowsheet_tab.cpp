@@ -1,13 +1,12 @@
 #include "flowsheet/flowsheet_tab.h"
 
-#include "ui_flowsheet_tab.h"
-
 #include "common/alert_box.h"
 #include "common/clock.h"
 #include "common/date_text.h"
 #include "common/window_scaling.h"
 #include "flowsheet/memo_lines.h"
 #include "flowsheet/model/patient_context.h"
+#include "ui_flowsheet_tab.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -84,8 +83,7 @@ FlowsheetTab::FlowsheetTab(QWidget* parent) : QWidget(parent), m_ui(new Ui::Flow
     // Either box runs the deletion handler; it acts only while "Delete Entire Entry" is checked.
     connect(ui.ckbEditDel, &QCheckBox::clicked, this, &FlowsheetTab::ckbEditDelClick);
     connect(ui.ckbEditCompR, &QCheckBox::clicked, this, &FlowsheetTab::ckbEditDelClick);
-    connect(ui.dtpEdit, &QDateEdit::userDateChanged, this,
-            [this] { m_editDateUnread = false; });
+    connect(ui.dtpEdit, &QDateEdit::userDateChanged, this, [this] { m_editDateUnread = false; });
 }
 
 FlowsheetTab::~FlowsheetTab() = default;
@@ -281,8 +279,8 @@ void FlowsheetTab::loadEditRow(int row) {
     };
     const QString date = cell(colDate);
     ui.gbxEdit->setTitle(kEditCaption + QStringLiteral(" - ") + date);
-    const QDate loaded = ReadShortDate(date, m_services.clock ? m_services.clock->today()
-                                                                : QDate::currentDate());
+    const QDate loaded =
+        ReadShortDate(date, m_services.clock ? m_services.clock->today() : QDate::currentDate());
     {
         const QSignalBlocker quiet(ui.dtpEdit);
         ui.dtpEdit->setDate(loaded.isValid() ? loaded : ui.dtpEdit->minimumDate());
@@ -325,8 +323,8 @@ bool FlowsheetTab::applyEdit() {
     values.memo = MemoLines(*ui.memEDIT);
     values.removeComplications = ui.ckbEditCompR->isChecked();
     values.deleteEntry = ui.ckbEditDel->isChecked();
-    const LogCall call = BuildLogCall(*m_edit, values, *m_services.context,
-                                      m_services.clock->now());
+    const LogCall call =
+        BuildLogCall(*m_edit, values, *m_services.context, m_services.clock->now());
     try {
         m_services.sendLog(call);
     } catch (const std::exception& e) {
@@ -350,16 +348,14 @@ void FlowsheetTab::ckbEditDelClick() {
     }
     if (AlertBox(QStringLiteral("This will delete the flow sheet entry associated with this "
                                 "specific date.  OK?"),
-                 QStringLiteral("Delete Flowsheet Entry"),
-                 kMbYesNo | kMbIconQuestion) != kIdYes) {
+                 QStringLiteral("Delete Flowsheet Entry"), kMbYesNo | kMbIconQuestion) != kIdYes) {
         ui.ckbEditDel->setChecked(false);
         return;
     }
     const EditFields before = editFields();
     EditFields cleared;
-    cleared.date = ReadShortDate(m_edit->loadedDate, m_services.clock
-                                                         ? m_services.clock->today()
-                                                         : QDate::currentDate());
+    cleared.date = ReadShortDate(m_edit->loadedDate, m_services.clock ? m_services.clock->today()
+                                                                      : QDate::currentDate());
     setEditFields(cleared);
     // The boxes show what a deletion sends; declined or failed, the edit is given back.
     if (!applyEdit()) {

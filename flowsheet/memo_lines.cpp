@@ -1,6 +1,6 @@
 #include "flowsheet/memo_lines.h"
 
-#include "broker/qzk_broker.h"
+#include "broker/wire_text.h"
 
 #include <QPlainTextEdit>
 

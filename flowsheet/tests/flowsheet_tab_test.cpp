@@ -1,9 +1,8 @@
 // The Flowsheet tab on its own, fed with history answers; "TOLV1 LOG" goes to a recorder.
-#include "flowsheet/flowsheet_tab.h"
-
 #include "broker/broker_error.h"
 #include "common/alert_box.h"
 #include "common/clock.h"
+#include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/model/patient_context.h"
 
 #include <QCheckBox>
@@ -17,7 +16,6 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -57,7 +55,8 @@ protected:
         m_context.patientNumber = "7";
         m_context.userNumber = "42";
         m_context.userName = "NURSE,PAT";
-        m_tab.setServices({&m_context, &m_clock,
+        m_tab.setServices({&m_context,
+                           &m_clock,
                            [this](const LogCall& call) {
                                m_sent.append(call);
                                if (m_failNext) {

@@ -266,8 +266,8 @@ TEST(LabFields, OwnLabHasNoLocation) {
 
 TEST(History, HugeCountsEndTheAnswer) {
     // Counts as large as a whole number goes must not wrap the line pointer.
-    const History h = History::Load({"2147483647,0|01/02/2025^1", "a", "1,2147483647|01/03/2025^2"},
-                                    kToday);
+    const History h =
+        History::Load({"2147483647,0|01/02/2025^1", "a", "1,2147483647|01/03/2025^2"}, kToday);
     ASSERT_EQ(h.entryCount(), 1);
     EXPECT_EQ(h.TCommArr()[0], QStringList({"a", "1,2147483647|01/03/2025^2"}));
     const History k = History::Load({"0,2147483647|01/02/2025^1", "c"}, kToday);

@@ -3,10 +3,11 @@
 #include "broker/broker_error.h"
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
-#include "broker/tests/fake_server.h"
 #include "common/alert_box.h"
 #include "common/call_history_window.h"
 #include "common/call_layer.h"
+#include "fake_site.h"
+#include "qt_printers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,16 +17,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <map>
 #include <mutex>
 #include <optional>
 
 using namespace tolvane;
-
-// Failures name texts readably.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 using broker::EBrokerError;
 using broker::TCCOWQZKBroker;
@@ -35,50 +30,23 @@ namespace {
 
 const QString kContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
 
-struct Reply {
-    std::vector<std::string> lines = {};
-    std::string serverError = {};        // sent after byte 24 instead of lines
-    bool close = false;                  // the server hangs up after the reply
-    bool cut = false;                    // hangs up without a reply
-    std::optional<std::string> raw = {}; // the data exactly, for single-value answers
-};
+// Answers for the scripted site: lines, a single value, a server error, or no answer at all.
+std::string Says(const std::vector<std::string>& lines) {
+    return Frame(Lines(lines));
+}
+std::string Value(const std::string& value) {
+    return Frame(value);
+}
+std::string ServerError(const std::string& text) {
+    return Frame("\x18" + text);
+}
+const std::string kHangUp;
 
-Reply Says(std::vector<std::string> lines) {
-    return Reply{std::move(lines)};
-}
-// A single value without a line break, as "QZK CREATE CONTEXT" answers.
-Reply Value(std::string value) {
-    Reply reply;
-    reply.raw = std::move(value);
-    return reply;
-}
-Reply ServerError(std::string text) {
-    return Reply{{}, std::move(text)};
-}
-
-// What a signed-on session answers by default: already signed on, no divisions, every
-// context granted, nothing for anything else.
-Reply DefaultReply(const Message& m) {
-    static const std::map<std::string, std::vector<std::string>> answers = {
-        {"ZRS SIGNON SETUP", {"TESTSERVER", "VOL", "UCI", "9200", "0", "1"}},
-        {"ZRS GET USER INFO", {"7", "NURSE,TEST", "TEST NURSE", "1^CLINIC", "", "", "", "", ""}},
-        {"QZK GET BROKER INFO", {"300"}},
-        {"ZRS DIVISION GET", {"0"}},
-    };
-    if (m.name == "QZK CREATE CONTEXT") {
-        return Value("1");
-    }
-    const auto found = answers.find(m.name);
-    return found == answers.end() ? Reply{} : Says(found->second);
-}
-
-// A server that accepts, answers each call with `answer` (or the default), and says goodbye.
+// The scripted site on loopback: signs on "ACC;VER", grants the anticoagulation context and
+// answers what `answer` does not with the procedure's name and parameters.
 class ScriptedServer {
 public:
-    using Answer = std::function<std::optional<Reply>(const Message&)>;
-
-    explicit ScriptedServer(Answer answer = {})
-        : m_answer(std::move(answer)), m_server([this](FakeConnection& c) { serve(c); }) {}
+    explicit ScriptedServer(Override answer = {}) : m_server(Site(std::move(answer))) {}
 
     int port() const { return m_server.port(); }
     std::vector<Message> calls() const {
@@ -99,36 +67,6 @@ public:
     }
 
 private:
-    void serve(FakeConnection& c) {
-        const auto connect = c.read();
-        if (!connect || connect->name != "TCPConnect") {
-            return;
-        }
-        c.send(Frame("accept"));
-        while (const auto m = c.read()) {
-            if (m->name == "#BYE#") {
-                c.send(Frame(""));
-                return;
-            }
-            Reply reply = DefaultReply(*m);
-            if (m_answer) {
-                if (auto custom = m_answer(*m)) {
-                    reply = *custom;
-                }
-            }
-            if (!reply.cut) {
-                c.send(!reply.serverError.empty() ? Frame("\x18" + reply.serverError)
-                       : reply.raw                ? Frame(*reply.raw)
-                                                  : Frame(Lines(reply.lines)));
-            }
-            if (reply.close || reply.cut) {
-                c.close();
-                return;
-            }
-        }
-    }
-
-    Answer m_answer;
     FakeServer m_server;
 };
 
@@ -149,6 +87,7 @@ protected:
         auto layer = std::make_unique<CallLayer>(
             QStringList{"S=127.0.0.1", "P=" + QString::number(server.port())} + extra);
         layer->setProgramEnd([this] { ++m_programEnds; });
+        layer->setBrokerSetup([](TCCOWQZKBroker& broker) { broker.setSilentCodes("ACC;VER"); });
         return layer;
     }
     std::unique_ptr<CallLayer> openFor(const ScriptedServer& server, QStringList extra = {}) {
@@ -249,23 +188,19 @@ TEST_F(CallLayerTest, SessionFailures) {
     EXPECT_TRUE(boxes.shown()[0].text.contains("WSAECONNREFUSED")) << Std(boxes.shown()[0].text);
     EXPECT_EQ(refused.Broker().LastErrorText(), boxes.shown()[0].text);
 
-    // Sign-on not completed (no window here to sign on with): silent, and the reason is kept.
-    ScriptedServer notSignedOn([](const Message& m) -> std::optional<Reply> {
-        if (m.name == "ZRS SIGNON SETUP") {
-            return Says({"TESTSERVER", "VOL", "UCI", "9200", "0", "0"});
-        }
-        return std::nullopt;
-    });
+    // Sign-on not completed (wrong codes, and no window here to retry in): silent, and the
+    // reason is kept.
+    ScriptedServer notSignedOn;
     auto unsigned_ = layerFor(notSignedOn);
+    unsigned_->setBrokerSetup([](TCCOWQZKBroker& broker) { broker.setSilentCodes("ACC;NOT"); });
     EXPECT_FALSE(unsigned_->OpenServerSession(kContext));
     EXPECT_EQ(boxes.shown().size(), 1) << "a cancelled sign-on shows nothing";
     EXPECT_TRUE(unsigned_->Broker().LastErrorText().contains("Sign-on was not completed."));
     EXPECT_FALSE(unsigned_->Broker().Connected());
 
     // The context refused: no session, and the current context is empty.
-    ScriptedServer noOption([](const Message& m) -> std::optional<Reply> {
-        if (m.name == "QZK CREATE CONTEXT" && m.params.size() == 1 &&
-            m.params[0].value.size() > 2) {
+    ScriptedServer noOption([](const Message& m) -> std::optional<std::string> {
+        if (m.name == "QZK CREATE CONTEXT" && !Deciphered(m).empty()) {
             return Value("0");
         }
         return std::nullopt;
@@ -281,6 +216,7 @@ TEST_F(CallLayerTest, ServerChooserIsAskedOnlyWhenServerOrPortIsMissing) {
     ScriptedServer server;
     int asked = 0;
     CallLayer calls(QStringList{"S=elsewhere"});
+    calls.setBrokerSetup([](TCCOWQZKBroker& broker) { broker.setSilentCodes("ACC;VER"); });
     calls.setServerChooser([&](QString& host, QString& port) {
         ++asked;
         host = "127.0.0.1";
@@ -298,9 +234,12 @@ TEST_F(CallLayerTest, ServerChooserIsAskedOnlyWhenServerOrPortIsMissing) {
 }
 
 TEST_F(CallLayerTest, CallsAreLoggedInTheEntryLayout) {
-    ScriptedServer server([](const Message& m) -> std::optional<Reply> {
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
         if (m.name == "TOLV PATIENT") {
             return Says({"12^DOE,JOHN^M", "second"});
+        }
+        if (m.name == "TOLV PROVIDER") {
+            return Says({});
         }
         return std::nullopt;
     });
@@ -332,7 +271,7 @@ TEST_F(CallLayerTest, CallsAreLoggedInTheEntryLayout) {
 }
 
 TEST_F(CallLayerTest, LogDropsTheOldestCallsBeyondItsLimit) {
-    ScriptedServer server([](const Message& m) -> std::optional<Reply> {
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
         if (m.name == "ECHO") {
             return Says({m.params.at(0).value});
         }
@@ -361,7 +300,9 @@ TEST_F(CallLayerTest, LogDropsTheOldestCallsBeyondItsLimit) {
 }
 
 TEST_F(CallLayerTest, SignatureCodeIsSentAsTypedButLoggedAsAsterisks) {
-    ScriptedServer server;
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
+        return m.name == Std(kSignatureCheckProcedure) ? std::optional(Says({"1"})) : std::nullopt;
+    });
     auto calls = openFor(server);
     calls->CallRemoteLine(kSignatureCheckProcedure, {"MYSIG123"});
     EXPECT_EQ(server.calls().back().params.at(0).value, "MYSIG123");
@@ -385,7 +326,7 @@ TEST_F(CallLayerTest, CallsWhileDisconnectedAnswerNothingAndAreNotLogged) {
 }
 
 TEST_F(CallLayerTest, ServerErrorIsShownAndTheCallReturns) {
-    ScriptedServer server([](const Message& m) -> std::optional<Reply> {
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
         if (m.name == "TOLV1 ACDATA") {
             return ServerError("M  ERROR=ACDATA+3^TOLV1");
         }
@@ -403,7 +344,7 @@ TEST_F(CallLayerTest, ServerErrorIsShownAndTheCallReturns) {
     EXPECT_TRUE(calls->Results().isEmpty());
     EXPECT_EQ(calls->CallLogCount(), 1) << "the failed call is logged with its empty answer";
     EXPECT_EQ(m_programEnds, 0) << "still connected: the program goes on";
-    EXPECT_EQ(calls->CallRemoteLine("NEXT"), "");
+    EXPECT_EQ(calls->CallRemoteLine("NEXT"), "NEXT");
 }
 
 namespace {
@@ -425,7 +366,7 @@ public:
 } // namespace
 
 TEST_F(CallLayerTest, ServerErrorThatTookTheConnectionEndsTheProgram) {
-    ScriptedServer server([](const Message& m) -> std::optional<Reply> {
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
         if (m.name == "TOLV1 LOCK") {
             return ServerError("M  ERROR=LOCK");
         }
@@ -442,11 +383,9 @@ TEST_F(CallLayerTest, ServerErrorThatTookTheConnectionEndsTheProgram) {
 }
 
 TEST_F(CallLayerTest, OtherBrokerErrorsPropagateUnlogged) {
-    ScriptedServer server([](const Message& m) -> std::optional<Reply> {
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
         if (m.name == "TOLV INR") {
-            Reply cut;
-            cut.cut = true;
-            return cut;
+            return kHangUp;
         }
         return std::nullopt;
     });
@@ -487,12 +426,14 @@ TEST_F(CallLayerTest, BaseContextIsRestoredBeforeEachCall) {
     int baseRequests = 0;
     bool refuseBase = false;
     std::mutex mutex;
-    ScriptedServer server([&](const Message& m) -> std::optional<Reply> {
-        if (m.name == "QZK CREATE CONTEXT" && m.params.size() == 1 &&
-            m.params[0].value.size() == Std(kContext).size() + 2) {
+    ScriptedServer server([&](const Message& m) -> std::optional<std::string> {
+        if (m.name == "QZK CREATE CONTEXT" && Deciphered(m) == Std(kContext)) {
             const std::lock_guard lock(mutex);
             ++baseRequests;
             return Value(refuseBase && baseRequests > 1 ? "0" : "1");
+        }
+        if (m.name == "QZK CREATE CONTEXT" && Deciphered(m) == "OTHER OPTION") {
+            return Value("1");
         }
         return std::nullopt;
     });
@@ -527,7 +468,7 @@ TEST_F(CallLayerTest, BaseContextIsRestoredBeforeEachCall) {
 }
 
 TEST_F(CallLayerTest, UserHasKeyOnlyWhenTheServerAnswersOne) {
-    ScriptedServer server([](const Message& m) -> std::optional<Reply> {
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
         if (m.name == "QLWU HASKEY") {
             const std::string key = m.params.at(0).value;
             return Says({key == "ZRPROGMODE" ? "1" : key == "QLES" ? "0" : ""});
@@ -645,7 +586,7 @@ TEST_F(CallLayerTest, ViewerWritesTheLimitBackWhenItCloses) {
 
 TEST_F(CallLayerTest, RelativeLapsedTime) {
     for (const bool holdsKey : {true, false}) {
-        ScriptedServer server([holdsKey](const Message& m) -> std::optional<Reply> {
+        ScriptedServer server([holdsKey](const Message& m) -> std::optional<std::string> {
             if (m.name == "QLWU HASKEY") {
                 return Says({holdsKey ? "1" : "0"});
             }

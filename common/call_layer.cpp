@@ -148,6 +148,10 @@ QString CallLayer::CallRemoteLine(const QString& procedure, const CallArgs& argu
     return results.isEmpty() ? QString() : results.front();
 }
 
+QString CallLayer::LastErrorText() const {
+    return m_broker ? m_broker->LastErrorText() : QString();
+}
+
 const QStringList& CallLayer::Results() {
     return Broker().Results();
 }

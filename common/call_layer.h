@@ -94,6 +94,8 @@ public:
     // The program's broker, created on first use.
     broker::TCCOWQZKBroker& Broker();
     bool HasBroker() const { return m_broker != nullptr; }
+    // The broker's message of its last failure; empty when there is no broker.
+    QString LastErrorText() const;
     bool ShowCalls() const { return m_showCalls; }
     const QString& BaseContext() const { return m_baseContext; }
     const QString& CurrentContext() const { return m_currentContext; }

@@ -1,0 +1,356 @@
+#include "flowsheet/main_window.h"
+
+#include "common/alert_box.h"
+#include "common/call_layer.h"
+#include "flowsheet/model/record.h"
+#include "ui_main_window.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <exception>
+
+namespace tolvane {
+
+namespace {
+
+const QString kApplicationContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
+const QString kProgrammerKey = QStringLiteral("ZRPROGMODE");
+// The hospital's own laboratory: an entry from there is no outside lab result.
+const QString kOwnLaboratory = QStringLiteral("NerithMC");
+
+} // namespace
+
+TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TfrmTolvane>()), m_calls(calls),
+      m_services(std::move(services)) {
+    m_ui->setupUi(this);
+
+    QFont name = m_ui->lblPname->font();
+    name.setBold(true);
+    name.setPointSizeF(name.pointSizeF() * 1.35);
+    m_ui->lblPname->setFont(name);
+    QFont ssn = m_ui->lblSSN->font();
+    ssn.setPointSizeF(ssn.pointSizeF() * 1.15);
+    m_ui->lblSSN->setFont(ssn);
+
+    m_ui->pcInfo->setTabVisible(m_ui->pcInfo->indexOf(m_ui->tsHidden), false);
+    QAction* separator = m_ui->mnuHelp->insertSeparator(m_ui->mnuHelpBroker);
+    separator->setObjectName(QStringLiteral("N1"));
+
+    connect(m_ui->mnuExit, &QAction::triggered, this, &TfrmTolvane::mnuExitClick);
+    connect(m_ui->mnuTolvaneHelp, &QAction::triggered, this, &TfrmTolvane::mnuTolvaneHelpClick);
+    connect(m_ui->mnuHelpBroker, &QAction::triggered, this, &TfrmTolvane::mnuHelpBrokerClick);
+    connect(m_ui->mnuAbout, &QAction::triggered, this, &TfrmTolvane::mnuAboutClick);
+    // Any look at another tab ends the load's stay on top, as does a click on the first one.
+    connect(m_ui->pcMain, &QTabWidget::currentChanged, this, [this] { setStaysOnTop(false); });
+    m_ui->tsDem->installEventFilter(this);
+
+    m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
+}
+
+TfrmTolvane::~TfrmTolvane() {
+    m_calls.setStatusText({});
+}
+
+bool TfrmTolvane::FormCreate() {
+    static constexpr LoadStep kSteps[] = {
+        &TfrmTolvane::beginLoad,           &TfrmTolvane::startInactivityTimer,
+        &TfrmTolvane::keepMoreCalls,       &TfrmTolvane::openServerSession,
+        &TfrmTolvane::readPatientArgument, &TfrmTolvane::stayOnTopWhileLoading,
+        &TfrmTolvane::readPatient,         &TfrmTolvane::checkPatient,
+        &TfrmTolvane::showProgrammerItems, &TfrmTolvane::readUser,
+        &TfrmTolvane::readRecordAndLock,   &TfrmTolvane::finishLoad,
+    };
+    m_loading = true;
+    for (const LoadStep step : kSteps) {
+        const Step result = (this->*step)();
+        // A time-out while a message of the load waited has closed the program meanwhile.
+        if (m_programEnded || result == Step::endProgram) {
+            // The entry point ends the program; no event loop runs that needs stopping.
+            m_loading = false;
+            if (!m_programEnded && m_services.stopTimeout) {
+                m_services.stopTimeout();
+            }
+            m_programEnded = true;
+            return false;
+        }
+        if (result == Step::openWindow) {
+            break;
+        }
+    }
+    m_loading = false;
+    return true;
+}
+
+TfrmTolvane::Step TfrmTolvane::beginLoad() {
+    m_patientArgument.clear();
+    m_patient = PatientContext();
+    m_recordLocked = false;
+    m_reminderDue = false;
+    m_reminderMessage.clear();
+    m_outsideLabLocation.clear();
+    m_loadStage = kStageCreating;
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::startInactivityTimer() {
+    if (m_services.startTimeout) {
+        m_services.startTimeout([this] { TimeOutAction(); }, [this] { return TimeoutCondition(); });
+    }
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::keepMoreCalls() {
+    m_calls.SetCallLogLimit(CallLog::kMainWindowLimit);
+    m_loadStage = kStageConnecting;
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::openServerSession() {
+    if (m_calls.OpenServerSession(kApplicationContext)) {
+        return Step::next;
+    }
+    if (m_calls.HasBroker()) {
+        QString text = m_calls.LastErrorText();
+        // A refusal that left no text behind still tells the user why Tolvane stops.
+        if (text.isEmpty()) {
+            text = QStringLiteral("Tolvane could not open its application context on the "
+                                  "server.");
+        }
+        AlertBox(text, QStringLiteral("Error"), kMbIconError);
+    }
+    return Step::endProgram;
+}
+
+TfrmTolvane::Step TfrmTolvane::readPatientArgument() {
+    m_patientArgument = PatientNumberFromArguments(m_calls.arguments());
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::stayOnTopWhileLoading() {
+    setStaysOnTop(true);
+    m_ui->pcMain->setCurrentWidget(m_ui->tsDem);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::readPatient() {
+    m_calls.CallRemote(QStringLiteral("TOLV PATIENT"), {m_patientArgument});
+    const std::optional<PatientContext> patient = ReadPatientLine(m_calls.Results());
+    if (!patient) {
+        AlertBox(QStringLiteral("No patient selected in your name.\r\nPlease sign into Zantrel "
+                                "and then activate this tool."),
+                 QStringLiteral("No Patient Selected"), kMbIconError);
+        return Step::endProgram;
+    }
+    m_patient = *patient;
+    m_ui->lblPname->setText(m_patient.patientName + ' ');
+    m_ui->lblSSN->setText(FormatSsn(m_patient.ssn));
+    if (m_services.setTimeoutInterval) {
+        m_services.setTimeoutInterval(qint64(m_patient.idleTimeoutSeconds) * 1000);
+    }
+    m_loadStage = kStagePatientRead;
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::checkPatient() {
+    m_calls.CallRemote(QStringLiteral("TOLV1 PTCHECK"), {m_patient.patientNumber});
+    switch (ReadPatientCheck(m_calls.Results())) {
+    case PatientCheck::notInFile:
+        m_patient.newPatient = true;
+        // Nothing is filed now: the patient enters the file with the first visit.
+        if (AlertBox(QStringLiteral("Patient is NOT in Anticoagulation database.\r\nAdd patient "
+                                    "to file and continue?"),
+                     QStringLiteral("New Anticoagulation Patient"),
+                     kMbYesNo | kMbIconQuestion) != kIdYes) {
+            return Step::endProgram;
+        }
+        break;
+    case PatientCheck::parametersMissing:
+        AlertBox(QStringLiteral("Tolvane parameters must be set\r\nbefore patient data can be "
+                                "added"),
+                 QStringLiteral("Configuration Required"), kMbIconError);
+        return Step::endProgram;
+    case PatientCheck::inFile:
+        break;
+    }
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::showProgrammerItems() {
+    const bool programmer = m_calls.UserHasKey(kProgrammerKey);
+    m_ui->mnuHelpBroker->setVisible(programmer);
+    m_ui->mnuHelpBroker->setEnabled(programmer);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::readUser() {
+    m_calls.CallRemote(QStringLiteral("TOLV PROVIDER"));
+    ReadProviderLine(m_calls.Results(), m_patient);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::readRecordAndLock() {
+    // A new patient has no record yet, and so nothing to lock.
+    if (m_patient.newPatient) {
+        return Step::next;
+    }
+    m_calls.CallRemote(QStringLiteral("TOLV1 ACDATA"), {m_patient.patientNumber});
+    const AcRecord record = ReadAcRecord(m_calls.Results(), today());
+    const Reminder reminder = ReadReminder(record.header.reminderDate, record.reminderLines,
+                                           m_patient.patientName, today());
+    m_reminderDue = reminder.state == ReminderState::due;
+    m_reminderMessage = reminder.message;
+
+    const RecordLock lock = ReadRecordLock(record.header.lock);
+    if (lock.inUse) {
+        AlertBox(RecordLockedMessage(m_patient.patientName, lock.holder),
+                 QStringLiteral("Chart Unavailable"), kMbIconError);
+        return Step::endProgram;
+    }
+    m_calls.CallRemote(QStringLiteral("TOLV1 LOCK"),
+                       {m_patient.patientNumber + '^' + m_patient.userNumber});
+    m_recordLocked = true;
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::finishLoad() {
+    raise();
+    m_loadStage = kStageLoaded;
+    return Step::next;
+}
+
+bool TfrmTolvane::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && !m_activating) {
+        m_activating = true;
+        FormActivate();
+        m_activating = false;
+    }
+    return handled;
+}
+
+void TfrmTolvane::FormActivate() {
+    if (m_services.closeSplash) {
+        m_services.closeSplash();
+    }
+    returnToNormalLevel();
+    showDueReminder();
+    selectEntryPage();
+}
+
+void TfrmTolvane::returnToNormalLevel() {
+    setStaysOnTop(false);
+    show();
+}
+
+void TfrmTolvane::showDueReminder() {
+    if (!m_reminderDue) {
+        return;
+    }
+    // Once per run: the state moves on before the box can let another activation in.
+    m_reminderDue = false;
+    AlertBox(m_reminderMessage, QStringLiteral("Reminder"), kMbIconInformation);
+}
+
+void TfrmTolvane::selectEntryPage() {
+    const bool outsideLab =
+        !m_outsideLabLocation.isEmpty() && m_outsideLabLocation != kOwnLaboratory;
+    m_ui->pcInfo->setCurrentWidget(outsideLab ? m_ui->tsOLD : m_ui->tsNewFSEntry);
+}
+
+bool TfrmTolvane::StaysOnTop() const {
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void TfrmTolvane::setStaysOnTop(bool onTop) {
+    if (StaysOnTop() == onTop) {
+        return;
+    }
+    // New window flags take effect when the window is shown again.
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible) {
+        show();
+    }
+}
+
+bool TfrmTolvane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->tsDem && event->type() == QEvent::MouseButtonPress) {
+        setStaysOnTop(false);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmTolvane::FormClose() {
+    if (m_recordLocked) {
+        m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
+        m_recordLocked = false;
+    }
+}
+
+void TfrmTolvane::closeEvent(QCloseEvent* event) {
+    if (!m_closeStepsDone) {
+        m_closeStepsDone = true;
+        try {
+            FormClose();
+        } catch (const std::exception& e) {
+            // The user asked to leave; a link that failed on the way out does not keep them.
+            if (m_services.reportError) {
+                m_services.reportError(QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    event->accept();
+    endProgram();
+}
+
+void TfrmTolvane::TimeOutAction() {
+    // Run here rather than inside the close event, so that a failure reaches the timer, which
+    // then ends the program at once.
+    if (!m_closeStepsDone) {
+        m_closeStepsDone = true;
+        FormClose();
+    }
+    close();
+    endProgram();
+}
+
+void TfrmTolvane::endProgram() {
+    if (m_programEnded) {
+        return;
+    }
+    m_programEnded = true;
+    if (m_services.stopTimeout) {
+        m_services.stopTimeout();
+    }
+    // Also ends a message box of the load that is still waiting.
+    if (m_services.endProgram) {
+        m_services.endProgram();
+    }
+}
+
+void TfrmTolvane::mnuExitClick() {
+    close();
+}
+
+void TfrmTolvane::mnuTolvaneHelpClick() {
+    if (m_services.showHelpContents) {
+        m_services.showHelpContents(this);
+    }
+}
+
+void TfrmTolvane::mnuHelpBrokerClick() {
+    m_calls.ShowCallHistory(this);
+}
+
+void TfrmTolvane::mnuAboutClick() {
+    if (m_services.showAbout) {
+        m_services.showAbout(this);
+    }
+}
+
+QDate TfrmTolvane::today() const {
+    return m_services.today ? m_services.today() : QDate::currentDate();
+}
+
+} // namespace tolvane

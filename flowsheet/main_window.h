@@ -1,0 +1,135 @@
+#pragma once
+
+#include "flowsheet/model/patient_context.h"
+
+#include <QDate>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfrmTolvane;
+}
+
+namespace tolvane {
+
+class CallLayer;
+
+// What the main window needs from the program around it: the inactivity timer, the About box,
+// the help viewer and the splash window belong to the layer above.
+struct MainWindowServices {
+    // StartTimeoutTimer(action, condition), SetTimeoutInterval(milliseconds).
+    std::function<void(std::function<void()> action, std::function<bool()> condition)> startTimeout;
+    std::function<void(qint64 milliseconds)> setTimeoutInterval;
+    std::function<void()> stopTimeout;
+    std::function<void(QWidget* parent)> showAbout;
+    // The application's help file at its contents page.
+    std::function<void(QWidget* parent)> showHelpContents;
+    // Closes the splash window when it is still open.
+    std::function<void()> closeSplash;
+    // Stops the program's event loops (the program ends); the window itself has closed.
+    std::function<void()> endProgram;
+    // The general error report, for a failure while the window closes.
+    std::function<void(const QString& message)> reportError;
+    // Today on the workstation.
+    std::function<QDate()> today;
+};
+
+// The main window: the patient header above the six tabs. Its creation handler does the whole
+// load; the program shows it only when the load lets the program go on.
+class TfrmTolvane : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Load stages, in the order the load reaches them.
+    static constexpr int kStageCreating = 10;
+    static constexpr int kStageConnecting = 30;
+    static constexpr int kStagePatientRead = 40;
+    static constexpr int kStageClinicListRead = 50;
+    static constexpr int kStageClinicConfigurationRead = 60;
+    static constexpr int kStageContactsRead = 70;
+    static constexpr int kStageLoaded = 99;
+
+    TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget* parent = nullptr);
+    ~TfrmTolvane() override;
+
+    // The load. False when the program is to end: it then ends without showing this window,
+    // having made no call after the one that ended it.
+    bool FormCreate();
+    // Every time the window becomes active.
+    void FormActivate();
+    // The close steps (unlock); the window closes afterwards.
+    void FormClose();
+
+    // The inactivity timer's condition and action.
+    bool TimeoutCondition() const { return m_loadStage < kStageContactsRead; }
+    void TimeOutAction();
+
+    int LoadStage() const { return m_loadStage; }
+    const PatientContext& Patient() const { return m_patient; }
+    bool RecordLocked() const { return m_recordLocked; }
+    // The program has ended (from the load, a close or the time-out).
+    bool ProgramEnded() const { return m_programEnded; }
+    bool StaysOnTop() const;
+    // The last status text (the procedure being called, with SHOWRPCS); not displayed.
+    const QString& StatusText() const { return m_statusText; }
+
+    // Menu handlers.
+    void mnuExitClick();
+    void mnuTolvaneHelpClick();
+    void mnuHelpBrokerClick();
+    void mnuAboutClick();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Step { next, openWindow, endProgram };
+    using LoadStep = Step (TfrmTolvane::*)();
+
+    // The load, step by step.
+    Step beginLoad();
+    Step startInactivityTimer();
+    Step keepMoreCalls();
+    Step openServerSession();
+    Step readPatientArgument();
+    Step stayOnTopWhileLoading();
+    Step readPatient();
+    Step checkPatient();
+    Step showProgrammerItems();
+    Step readUser();
+    Step readRecordAndLock();
+    Step finishLoad();
+
+    // Activation, step by step.
+    void returnToNormalLevel();
+    void showDueReminder();
+    void selectEntryPage();
+
+    void setStaysOnTop(bool onTop);
+    void endProgram();
+    QDate today() const;
+
+    std::unique_ptr<Ui::TfrmTolvane> const m_ui;
+    CallLayer& m_calls;
+    MainWindowServices m_services;
+
+    PatientContext m_patient;
+    QString m_patientArgument;
+    int m_loadStage = 0;
+    bool m_recordLocked = false;
+    bool m_loading = false;
+    bool m_closeStepsDone = false;
+    bool m_programEnded = false;
+    bool m_activating = false;
+    // Set by the record load; shown once at the next activation.
+    bool m_reminderDue = false;
+    QString m_reminderMessage;
+    // Where the last entry's outside lab result came from (empty: the local lab).
+    QString m_outsideLabLocation;
+    QString m_statusText;
+};
+
+} // namespace tolvane

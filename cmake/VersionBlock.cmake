@@ -49,7 +49,8 @@ set(VB_ORIGINAL_FILENAME [==[$<TARGET_FILE_NAME:${target}>]==])
 
   # The build date is taken at every build; the source is rewritten (and the program relinked)
   # only when a field changed, so at most once a day. SOURCE_DATE_EPOCH fixes the date.
-  add_custom_target(${target}_version_block
+  # (Named "_version_stamp": "tolvane_version_block" is the library that reads blocks back.)
+  add_custom_target(${target}_version_stamp
     COMMAND ${CMAKE_COMMAND}
       -DFIELDS=${base}_fields.cmake
       -DTEMPLATE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/version_block.${kind}.in
@@ -60,7 +61,7 @@ set(VB_ORIGINAL_FILENAME [==[$<TARGET_FILE_NAME:${target}>]==])
     COMMENT "Version block of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${base}.${kind})
-  add_dependencies(${target} ${target}_version_block)
+  add_dependencies(${target} ${target}_version_stamp)
   if(WIN32)
     target_link_libraries(${target} PRIVATE version)
   endif()

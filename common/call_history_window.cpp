@@ -134,6 +134,7 @@ TfrmBroker::TfrmBroker(CallLayer& calls, QWidget* parent)
     connect(cmdNext, &QPushButton::clicked, this, &TfrmBroker::cmdNextClick);
     connect(btnRLT, &QPushButton::clicked, this, &TfrmBroker::btnRLTClick);
 
+    udMax->setFixedHeight(txtMaxCalls->sizeHint().height());
     udMax->setPosition(m_calls.CallLogLimit());
     resize(640, 420);
     ScaleWindowToFont(*this, MainWindowFont(parent != nullptr ? parent->window() : nullptr),

@@ -1,11 +1,11 @@
 // The broker and qzk-call against the real stand-in server, over both protocols.
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
+#include "mondrel_sim.h"
 #include "qt_printers.h"
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,45 +17,15 @@ namespace {
 // mondrel-sim with the demo site on a free loopback port, for the whole suite.
 class Site : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_dir = new QTemporaryDir;
-        const QString db = s_dir->filePath("demo.db");
-        QProcess seed;
-        seed.start(MONDREL_SIM_PATH, {"seed-demo", "--db", db});
-        ASSERT_TRUE(seed.waitForFinished(60000));
-        ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
-
-        s_server = new QProcess;
-        s_server->start(MONDREL_SIM_PATH, {"serve", "--db", db, "--port", "0"});
-        ASSERT_TRUE(s_server->waitForStarted(10000));
-        const QRegularExpression ready("listening on [0-9.]+:([0-9]+)");
-        QByteArray seen;
-        while (s_port == 0 && s_server->waitForReadyRead(20000)) {
-            seen += s_server->readAllStandardOutput();
-            const auto match = ready.match(QString::fromUtf8(seen));
-            if (match.hasMatch()) {
-                s_port = match.captured(1).toInt();
-            }
-        }
-        ASSERT_GT(s_port, 0) << seen.toStdString();
-    }
-
+    static void SetUpTestSuite() { s_site = new tolvane::testing::MondrelSim; }
     static void TearDownTestSuite() {
-        if (s_server) {
-            s_server->terminate();
-            if (!s_server->waitForFinished(5000)) {
-                s_server->kill();
-                s_server->waitForFinished(5000);
-            }
-        }
-        delete s_server;
-        s_server = nullptr;
-        delete s_dir;
-        s_dir = nullptr;
+        delete s_site;
+        s_site = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_GT(s_port, 0);
+        ASSERT_TRUE(s_site->failure().isEmpty()) << s_site->failure().toStdString();
+        s_port = s_site->port();
         RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu"));
     }
     void TearDown() override { RegistryStore::setFolders({}, {}); }
@@ -89,8 +59,7 @@ protected:
                 QString::fromUtf8(process.readAllStandardError())};
     }
 
-    static inline QTemporaryDir* s_dir = nullptr;
-    static inline QProcess* s_server = nullptr;
+    static inline tolvane::testing::MondrelSim* s_site = nullptr;
     static inline int s_port = 0;
     QTemporaryDir m_registry;
     std::unique_ptr<QObject> m_owner = std::make_unique<QObject>();

@@ -1,0 +1,30 @@
+#include "app/tolvane_application.h"
+
+#include "common/alert_box.h"
+
+#include <exception>
+
+namespace tolvane {
+
+TolvaneApplication::TolvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void TolvaneApplication::reportError(const QString& message) const {
+    if (m_report) {
+        m_report(message);
+    } else {
+        AlertBox(message, kErrorReportCaption, kMbIconError);
+    }
+}
+
+bool TolvaneApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        reportError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportError(QStringLiteral("An unexpected error occurred in Tolvane."));
+    }
+    return false;
+}
+
+} // namespace tolvane

@@ -60,12 +60,15 @@ patients. Add users with add-user. Refuses a file that already exists.
 )"},
     {"seed-demo",
      R"(usage: mondrel-sim seed-demo --db FILE [--reports DIR] [--today YYYY-MM-DD] [--replace]
+                            [--variant single-clinic|broken-indications]
 
 Creates a database holding the demo site: clinics, users and patients that show every path
 of the record load, with INR histories dated around today (or --today). --reports names the
 folder holding CVisit.rav and MAppt.rav (default: the reports folder of the source tree).
 Prints the demo users' sign-on codes and what each demo patient shows. Refuses an existing
-file unless --replace is given.
+file unless --replace is given. --variant seeds a site that shows one more start-up case:
+single-clinic (only the main clinic has parameters and follows every patient) or
+broken-indications (the indication list is empty, so it reads as corrupt).
 )"},
     {"select-patient", R"(usage: mondrel-sim select-patient --db FILE --user N --patient N
 
@@ -292,6 +295,18 @@ int init(const Args& args) {
 
 int seedDemoCommand(const Args& args) {
     const std::string path = args.require("db");
+    DemoOptions options;
+    if (const auto variant = args.get("variant")) {
+        if (*variant == "single-clinic") {
+            options.variant = DemoVariant::SingleClinic;
+        } else if (*variant == "broken-indications") {
+            options.variant = DemoVariant::BrokenIndications;
+        } else {
+            throw UsageError("--variant is single-clinic or broken-indications, not " + *variant);
+        }
+    }
+    options.today = todayOption(args).value_or(Clock().today());
+    options.reportFolder = args.get("reports").value_or(TOLVANE_SOURCE_REPORTS);
     if (args.flag("replace")) {
         for (const char* suffix : {"", "-wal", "-shm"}) {
             std::filesystem::remove(path + suffix);
@@ -299,9 +314,6 @@ int seedDemoCommand(const Args& args) {
     } else if (std::filesystem::exists(path)) {
         throw std::runtime_error(path + " already exists; give --replace to start it afresh");
     }
-    DemoOptions options;
-    options.today = todayOption(args).value_or(Clock().today());
-    options.reportFolder = args.get("reports").value_or(TOLVANE_SOURCE_REPORTS);
     auto db = createStore(path, HashCost::interactive());
     std::printf("%s", seedDemo(*db, options).c_str());
     return 0;
@@ -431,7 +443,7 @@ int runCommand(const std::string& command, int argc, char** argv) {
             return parseArgs(argc, argv, {}, {"db", "bind", "port", "today", "server-timeout"});
         }
         if (command == "seed-demo") {
-            return parseArgs(argc, argv, {"replace"}, {"db", "reports", "today"});
+            return parseArgs(argc, argv, {"replace"}, {"db", "reports", "today", "variant"});
         }
         if (command == "select-patient") {
             return parseArgs(argc, argv, {}, {"db", "user", "patient"});

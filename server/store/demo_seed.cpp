@@ -126,6 +126,14 @@ double weeklyFromDaily(double weekly, double strength) {
     return std::lround(weekly / strength * 2) * strength / 2;
 }
 
+// What a series shows beyond its INRs.
+struct Shape {
+    std::optional<double> lastInr; // the latest result, to show a colouring case
+    int endsDaysAgo = 4;           // the last draw, counted back from today
+    int editedAt = -1;             // this visit was corrected afterwards
+    int deletedDuplicateAt = -1;   // this visit was filed twice and the copy deleted
+};
+
 struct Seeder {
     Database& db;
     Date today;
@@ -200,7 +208,7 @@ struct Seeder {
     };
 
     // Returns the next draw date after the last entry.
-    Date series(const Series& s) {
+    Date series(const Series& s, const Shape& shape = Shape()) {
         std::mt19937 rng(static_cast<unsigned>(s.patient * 7919));
         std::normal_distribution<double> noise(0.0, 0.42);
         std::uniform_int_distribution<int> minute(7 * 60 + 30, 10 * 60 + 45);
@@ -215,7 +223,10 @@ struct Seeder {
         int inRange = 0;
         std::vector<double> weeklies;
         for (int i = 0; i < s.count; ++i) {
-            const double inr = std::clamp(target + sensitivity + noise(rng), 0.9, 6.8);
+            double inr = std::clamp(target + sensitivity + noise(rng), 0.9, 6.8);
+            if (i == s.count - 1 && shape.lastInr) {
+                inr = *shape.lastInr;
+            }
             inrs.push_back(std::round(inr * 10) / 10);
             weeklies.push_back(weeklyFromDaily(weekly, s.strength));
             int interval = 7;
@@ -234,7 +245,7 @@ struct Seeder {
             }
             intervals.push_back(interval);
         }
-        Date date = today - days(4);
+        Date date = today - days(shape.endsDaysAgo);
         std::vector<Date> dates(static_cast<std::size_t>(s.count));
         for (int i = s.count - 1; i >= 0; --i) {
             dates[static_cast<std::size_t>(i)] = date;
@@ -282,20 +293,31 @@ struct Seeder {
                 }
                 comments.push_back("Next draw: " + answerDate(next) + " -" + by);
             }
+            if (i == shape.editedAt && !missed) {
+                // Corrected on the Flowsheet tab the next day: the edit line before the trailer.
+                comments.insert(comments.end() - 1, "Edited by: " + by + " - " +
+                                                        answerDate(d + days(1)) + " 10:12:45 AM");
+            }
             std::vector<std::string> complications;
             if (i == s.count / 3 && s.count > 30) {
-                complications.push_back("Minor Bleed: nosebleed lasting 20 minutes, stopped with "
-                                        "pressure (" +
-                                        answerDate(d) + ")");
+                complications.push_back("10|" + answerDate(d - days(2)) +
+                                        "^Minor Bleed^C:nosebleed lasting 20 minutes, stopped "
+                                        "with pressure^");
             }
             char inrBuf[16];
             std::snprintf(inrBuf, sizeof inrBuf, "%.1f", inr);
             const std::string inrText = missed ? "" : inrBuf;
-            entry(s.patient, d, inrText, "NerithMC", mg(s.strength), mg(weeklies[k]),
-                  dailyMg(weeklies[k], s.strength),
+            const std::string daily = dailyMg(weeklies[k], s.strength);
+            entry(s.patient, d, inrText, "NerithMC", mg(s.strength), mg(weeklies[k]), daily,
                   missed ? "Phone: missed appointment" : kNotices[i % 6], s.user, s.indication,
                   goal, missed ? 3 : (i % 5 == 0 ? 1 : 0), complex, comments, complications,
                   "complete", s.clinic);
+            if (i == shape.deletedDuplicateAt) {
+                entry(s.patient, d, "", "NerithMC", mg(s.strength), "", daily, "", s.user,
+                      s.indication, goal, 0, complex,
+                      {"Entry deleted by: " + by + " on " + answerDate(d)}, {}, "deleted",
+                      s.clinic);
+            }
             const int m = minute(rng);
             appointment(s.patient, s.clinic, {d, 8 * 60 + (i % 4) * 30},
                         missed ? "no-show" : "kept");
@@ -420,21 +442,29 @@ struct DemoPatient {
 
 const std::vector<DemoPatient> kPatients = {
     {101, "ANDERSEN,KARL",
-     "standard patient with a long history of 160 INR entries; Alice's current patient"},
+     "standard patient, 160 entries over six years (one corrected, one deleted, a complication); "
+     "last INR in goal (green); Alice's current patient"},
     {102, "BELL,MARGARET",
-     "complex patient, mechanical valve, no-draw days Tue/Thu, bridging "
-     "comments, reminder due today; Marcus's current patient"},
+     "everything filled: complex, mechanical valve, no-draw days Tue/Thu, bridging comments, "
+     "an outside INR, reminder due today; last INR below goal (red); Marcus's current patient"},
     {103, "CHAVEZ,ROSA", "last entry from an outside lab, outside INRs on file, fee basis"},
-    {104, "DUBOIS,HENRI", "a visit saved unfinished (TEMPSAVE) resumes at load"},
+    {104, "DUBOIS,HENRI",
+     "a visit saved unfinished (TEMPSAVE) resumes at load; INR above goal (red)"},
     {105, "EVANS,TOM", "not yet in the anticoagulation file: the new-patient path"},
     {106, "FISCHER,LENA",
      "record locked by HOLT,SIMON: \"Chart Unavailable\"; Simon's current patient"},
-    {107, "GARCIA,LUIS", "inactive (discharged) patient"},
+    {107, "GARCIA,LUIS", "inactive (discharged five months ago)"},
     {108, "HUGHES,NORA",
-     "East clinic: appointment times, automatic primary indication; bad "
-     "address flag, temporary address; reminder set for tomorrow"},
+     "East clinic: appointment times, automatic primary indication; bad address flag, temporary "
+     "address; reminder due tomorrow; last INR on the lower bound (green)"},
     {109, "IBRAHIM,SAMIR", "followed by a clinic whose parameters are not set"},
-    {110, "JONES,PETER", "short history of three entries with a complication"},
+    {110, "JONES,PETER",
+     "short history: an entry deleted, an entry corrected, a complication (Hgb, not HCT)"},
+    {111, "KAPOOR,MEERA", "in the file without flowsheet entries or INRs (colours unchanged)"},
+    {112, "LARSEN,OLE",
+     "outside INRs above 7 (the chart's axis rises); the newest reads \">8.0\" (red by its sign)"},
+    {113, "MORENO,ISABEL",
+     "the lab's newest INR is \">10.0\": the header shows 10.0, red by the goal"},
 };
 
 void seedPatients(Seeder& s) {
@@ -446,7 +476,7 @@ void seedPatients(Seeder& s) {
     s.patient(101, "ANDERSEN,KARL", "M", born(72, 40), "666012345", 1, "418 Cedar Lane", "",
               "Nerith", "OR", "97301", "(503) 555-0114", "(503) 555-0115");
     s.patient(102, "BELL,MARGARET", "F", born(64, 200), "666023456", 1, "77 Willow Court", "Apt 3B",
-              "Nerith", "OR", "97302", "(503) 555-0126", "");
+              "Nerith", "OR", "97302", "(503) 555-0126", "(503) 555-0128");
     s.patient(103, "CHAVEZ,ROSA", "F", born(58, 12), "666034567", 1, "2900 River Road", "",
               "Salem Heights", "OR", "97304", "(503) 555-0137", "(503) 555-0138");
     s.patient(104, "DUBOIS,HENRI", "M", born(81, 90), "666045678", 1, "15 Elm Street", "", "Nerith",
@@ -463,10 +493,22 @@ void seedPatients(Seeder& s) {
               "Nerith", "OR", "97301", "(503) 555-0195", "");
     s.patient(110, "JONES,PETER", "M", born(44, 8), "666101234", 1, "120 Birch Road", "", "Nerith",
               "OR", "97302", "(503) 555-0106", "(503) 555-0107");
+    s.patient(111, "KAPOOR,MEERA", "F", born(67, 21), "666112345", 1, "48 Alder Way", "", "Nerith",
+              "OR", "97303", "(503) 555-0118", "");
+    s.patient(112, "LARSEN,OLE", "M", born(79, 75), "666123456", 1, "702 Spruce Street", "",
+              "Nerith", "OR", "97301", "(503) 555-0129", "");
+    s.patient(113, "MORENO,ISABEL", "F", born(52, 130), "666134567", 1, "15 Quarry Lane", "Unit 12",
+              "Nerith", "OR", "97304", "(503) 555-0131", "(503) 555-0132");
     s.db.run("UPDATE patients SET bad_address = 1, address_type = '.121' WHERE id = 108");
 
-    // ANDERSEN: the long, standard history.
-    Date next = s.series({101, 160, 2.0, 3.0, 35, 5, "Atrial fibrillation", 1, 1, false, 23});
+    // ANDERSEN: the long, standard history, in goal at the last draw; one visit corrected
+    // afterwards and one filed twice with the copy deleted.
+    Shape andersen;
+    andersen.lastInr = 2.4;
+    andersen.editedAt = 80;
+    andersen.deletedDuplicateAt = 120;
+    Date next =
+        s.series({101, 160, 2.0, 3.0, 35, 5, "Atrial fibrillation", 1, 1, false, 23}, andersen);
     s.record(101, 1, "2.0-3.0", "Atrial fibrillation", "427.31", DateTime{next, std::nullopt},
              answerDate(t - days(6 * 365 - 20)), "Indefinite", "Indefinite", "Y",
              answerDate(t - days(6 * 365 - 21)), 0, 2, 0, "", 0);
@@ -475,8 +517,14 @@ void seedPatients(Seeder& s) {
     s.lines(101, "risks", {"Age over 70", "Hypertension"});
     s.lines(101, "persons", {"Wife: Helga Andersen (503) 555-0114"});
 
-    // BELL: complex, valve, no-draw days, bridging, reminder today.
-    next = s.series({102, 48, 2.5, 3.5, 45, 5, "Mechanical heart valve", 2, 1, true, 0});
+    // BELL: every item of the record filled: complex, valve, no-draw days, bridging, reminder
+    // today, an outside INR; below her goal at the last draw.
+    Shape bell;
+    bell.lastInr = 2.2;
+    next = s.series({102, 48, 2.5, 3.5, 45, 5, "Mechanical heart valve", 2, 1, true, 0}, bell);
+    s.db.run("INSERT INTO outside_inrs(patient_id, value, taken_on, location) VALUES "
+             "(102, '2.9', ?, 'Valley Urgent Care')",
+             isoDate(t - days(20)));
     s.record(102, 2, "2.5-3.5", "Mechanical heart valve", "V43.3", DateTime{next, std::nullopt},
              answerDate(t - days(700)), "Indefinite", "Indefinite", "Y", answerDate(t - days(699)),
              1, 2, 1, "", 0, "24", true);
@@ -531,14 +579,20 @@ void seedPatients(Seeder& s) {
     s.db.run("INSERT INTO record_locks(patient_id, user_id, locked_at) VALUES (106, 6, ?)",
              s.stamp);
 
-    // GARCIA: discharged.
-    s.series({107, 15, 2.0, 3.0, 35, 5, "Deep vein thrombosis", 2, 1, false, 0});
+    // GARCIA: discharged five months ago.
+    Shape garcia;
+    garcia.endsDaysAgo = 150;
+    s.series({107, 15, 2.0, 3.0, 35, 5, "Deep vein thrombosis", 2, 1, false, 0}, garcia);
     s.record(107, 2, "2.0-3.0", "Deep vein thrombosis", "453.40", std::nullopt,
              answerDate(t - days(500)), "Inactive", "180", "Y", answerDate(t - days(499)), 2, 1, 0,
              "", 0);
 
-    // HUGHES: the East clinic, with appointment times and an automatic primary indication.
-    next = s.series({108, 18, 2.0, 3.0, 27.5, 2.5, "Stroke or TIA prevention", 6, 2, false, 0});
+    // HUGHES: the East clinic, with appointment times and an automatic primary indication; the
+    // last INR lies exactly on the lower bound of her goal, which is in goal.
+    Shape hughes;
+    hughes.lastInr = 2.0;
+    next = s.series({108, 18, 2.0, 3.0, 27.5, 2.5, "Stroke or TIA prevention", 6, 2, false, 0},
+                    hughes);
     s.record(108, 6, "2.0-3.0", "Stroke or TIA prevention", "434.91", DateTime{next, 14 * 60 + 30},
              answerDate(t - days(250)), "Indefinite", "Indefinite", "N", answerDate(t - days(249)),
              0, 1, 0, "", 2);
@@ -553,7 +607,8 @@ void seedPatients(Seeder& s) {
              answerDate(t - days(120)), "Indefinite", "Indefinite", "Y", answerDate(t - days(119)),
              0, 1, 0, "", 0);
 
-    // JONES: a short history with a complication.
+    // JONES: a short history: the first visit filed twice and the copy deleted, a visit with
+    // a complication whose INR was corrected the next day.
     const Date j1 = t - days(35);
     const Date j2 = t - days(21);
     const Date j3 = t - days(7);
@@ -561,10 +616,15 @@ void seedPatients(Seeder& s) {
             "Deep vein thrombosis", "2.0-3.0", 1, false,
             {"Initial visit; orientation completed.",
              "Next draw: " + answerDate(j2) + " -OKAFOR,GRACE"});
+    s.entry(110, j1, "", "NerithMC", "5", "", dailyMg(35, 5), "", 3, "Deep vein thrombosis",
+            "2.0-3.0", 0, false, {"Entry deleted by: OKAFOR,GRACE on " + answerDate(j1)}, {},
+            "deleted");
     s.entry(110, j2, "2.4", "NerithMC", "5", "37.5", dailyMg(37.5, 5), "Phone: spoke with patient",
             3, "Deep vein thrombosis", "2.0-3.0", 0, false,
-            {"In goal.", "Next draw: " + answerDate(j3) + " -OKAFOR,GRACE"},
-            {"Minor Bleed: bruising on both forearms (" + answerDate(j2 - days(2)) + ")"});
+            {"In goal; INR first entered as 2.1 by mistake.",
+             "Edited by: OKAFOR,GRACE - " + answerDate(j2 + days(1)) + " 8:05:31 AM",
+             "Next draw: " + answerDate(j3) + " -OKAFOR,GRACE"},
+            {"10|" + answerDate(j2 - days(2)) + "^Minor Bleed^C:bruising on both forearms^"});
     s.entry(110, j3, "2.8", "NerithMC", "5", "37.5", dailyMg(37.5, 5), "In clinic", 3,
             "Deep vein thrombosis", "2.0-3.0", 0, false,
             {"In goal; bruising resolved.",
@@ -578,6 +638,45 @@ void seedPatients(Seeder& s) {
              DateTime{j3 + days(14), std::nullopt}, answerDate(j1), answerDate(j1 + days(90)), "90",
              "Y", answerDate(j1), 0, 2, 0, "", 0);
     s.appointment(110, 1, {j3 + days(14), 9 * 60}, "scheduled");
+
+    // KAPOOR: entered in the anticoagulation file, the first visit not filed yet.
+    s.record(111, 1, "2.0-3.0", "Atrial fibrillation", "427.31",
+             DateTime{t + days(2), std::nullopt}, answerDate(t - days(1)), "Indefinite",
+             "Indefinite", "Y", answerDate(t - days(1)), 0, 1, 0, "", 0);
+    s.appointment(111, 1, {t + days(2), 9 * 60 + 30}, "scheduled");
+
+    // LARSEN: INRs climbing after amiodarone was started; an outside result above 7 on file
+    // and the newest, from a point-of-care meter, above the meter's range.
+    Shape larsen;
+    larsen.lastInr = 5.6;
+    larsen.endsDaysAgo = 8;
+    s.series({112, 20, 2.0, 3.0, 40, 5, "Atrial fibrillation", 1, 1, false, 0}, larsen);
+    s.db.run("INSERT INTO outside_inrs(patient_id, value, taken_on, location) VALUES "
+             "(112, '7.4', ?, 'Westside Urgent Care')",
+             isoDate(t - days(4)));
+    const Date poc = t - days(1);
+    s.entry(112, poc, ">8.0", "Westside Urgent Care", "5", "28", dailyMg(28, 5),
+            "Phone: spoke with patient", 1, "Atrial fibrillation", "2.0-3.0", 0, true,
+            {"Meter reads above its range; no bleeding. Sent to the emergency department for "
+             "vitamin K. Warfarin held.",
+             "COMPLEX PATIENT", "Next draw: " + answerDate(t + days(1)) + " -NOVAK,ALICE"},
+            {}, "complete", 1, "(503) 555-0450", "(503) 555-0451");
+    s.record(112, 1, "2.0-3.0", "Atrial fibrillation", "427.31",
+             DateTime{t + days(1), std::nullopt}, answerDate(t - days(420)), "Indefinite",
+             "Indefinite", "Y", answerDate(t - days(419)), 1, 2, 0, "", 0);
+    s.appointment(112, 1, {t + days(1), 8 * 60}, "scheduled");
+    s.lines(112, "risks", {"Amiodarone started " + answerDate(t - days(30))});
+
+    // MORENO: stable until the lab reported a critical value yesterday, not yet filed.
+    Shape moreno;
+    moreno.lastInr = 2.6;
+    moreno.endsDaysAgo = 15;
+    next = s.series({113, 14, 2.0, 3.0, 32.5, 2.5, "Pulmonary embolism", 2, 1, false, 0}, moreno);
+    s.lab(113, "INR", "PROTIME-INR", ">10.0", t - days(1), 7 * 60 + 55);
+    s.record(113, 2, "2.0-3.0", "Pulmonary embolism", "415.19", DateTime{next, std::nullopt},
+             answerDate(t - days(200)), answerDate(t + days(165)), "365", "Y",
+             answerDate(t - days(199)), 0, 2, 0, "", 0);
+    s.appointment(113, 1, {next, 9 * 60}, "scheduled");
 
     s.db.run("INSERT INTO consults(patient_id, service, summary, requested_on) VALUES "
              "(105, 'ANTICOAGULATION CONSULT', 'Start warfarin for new atrial fibrillation', ?)",
@@ -595,13 +694,25 @@ std::string seedDemo(Database& db, const DemoOptions& options) {
     Seeder s{db, options.today, isoDateTime({options.today, 7 * 60})};
     seedSite(s, options);
     seedPatients(s);
+    std::string variant;
+    if (options.variant == DemoVariant::SingleClinic) {
+        db.exec("UPDATE clinics SET has_parameters = 0 WHERE id <> 1; "
+                "UPDATE patients SET clinic_id = 1");
+        variant = "single clinic: only the Main Anticoagulation Clinic has parameters";
+    } else if (options.variant == DemoVariant::BrokenIndications) {
+        db.exec("DELETE FROM indications");
+        variant = "broken indication list: \"TOLVSET INDICS\" answers 0";
+    }
     db.run("INSERT INTO audit(at, action, detail) VALUES (?, 'demo seeded', ?)", s.stamp,
-           "today " + isoDate(options.today));
+           "today " + isoDate(options.today) + (variant.empty() ? "" : "; " + variant));
     tx.commit();
 
     std::ostringstream out;
-    out << "Demo site seeded in " << db.path() << " (today " << answerDate(options.today)
-        << ").\n\nSign-on codes (access code ; verify code):\n";
+    out << "Demo site seeded in " << db.path() << " (today " << answerDate(options.today) << ").\n";
+    if (!variant.empty()) {
+        out << "Variant: " << variant << ".\n";
+    }
+    out << "\nSign-on codes (access code ; verify code):\n";
     for (const DemoUser& u : kUsers) {
         char line[256];
         std::snprintf(line, sizeof line, "  %-15s %-11s ; %-12s e-signature %-12s %s\n", u.name,

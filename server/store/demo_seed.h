@@ -7,9 +7,17 @@
 
 namespace tolvane::server {
 
+// The demo site, or the same site changed to show one more start-up case.
+enum class DemoVariant {
+    Full,
+    SingleClinic,      // only the main clinic has parameters and follows every patient
+    BrokenIndications, // the indication list is empty: the client reads it as corrupt
+};
+
 struct DemoOptions {
     Date today;
     std::string reportFolder;
+    DemoVariant variant = DemoVariant::Full;
 };
 
 // Fills a new store with the demo site; returns the text that tells the demo codes and what

@@ -131,7 +131,8 @@ struct Shape {
     std::optional<double> lastInr; // the latest result, to show a colouring case
     int endsDaysAgo = 4;           // the last draw, counted back from today
     int editedAt = -1;             // this visit was corrected afterwards
-    int deletedDuplicateAt = -1;   // this visit was filed twice and the copy deleted
+    int deletedAt = -1;            // this entry was filed on the wrong record and deleted
+    int complicationAt = -1;       // a minor bleed was filed with this visit
 };
 
 struct Seeder {
@@ -299,25 +300,27 @@ struct Seeder {
                                                         answerDate(d + days(1)) + " 10:12:45 AM");
             }
             std::vector<std::string> complications;
-            if (i == s.count / 3 && s.count > 30) {
+            if (i == shape.complicationAt) {
                 complications.push_back("10|" + answerDate(d - days(2)) +
                                         "^Minor Bleed^C:nosebleed lasting 20 minutes, stopped "
                                         "with pressure^");
             }
+            const std::string daily = dailyMg(weeklies[k], s.strength);
+            if (i == shape.deletedAt) {
+                // What a deletion leaves: no INR, notice or weekly dose, the deletion line.
+                entry(s.patient, d, "", "NerithMC", mg(s.strength), "", daily, "", s.user,
+                      s.indication, goal, 0, complex,
+                      {"Entry deleted by: " + by + " on " + answerDate(d + days(1))}, {}, "deleted",
+                      s.clinic);
+                continue;
+            }
             char inrBuf[16];
             std::snprintf(inrBuf, sizeof inrBuf, "%.1f", inr);
             const std::string inrText = missed ? "" : inrBuf;
-            const std::string daily = dailyMg(weeklies[k], s.strength);
             entry(s.patient, d, inrText, "NerithMC", mg(s.strength), mg(weeklies[k]), daily,
                   missed ? "Phone: missed appointment" : kNotices[i % 6], s.user, s.indication,
                   goal, missed ? 3 : (i % 5 == 0 ? 1 : 0), complex, comments, complications,
                   "complete", s.clinic);
-            if (i == shape.deletedDuplicateAt) {
-                entry(s.patient, d, "", "NerithMC", mg(s.strength), "", daily, "", s.user,
-                      s.indication, goal, 0, complex,
-                      {"Entry deleted by: " + by + " on " + answerDate(d)}, {}, "deleted",
-                      s.clinic);
-            }
             const int m = minute(rng);
             appointment(s.patient, s.clinic, {d, 8 * 60 + (i % 4) * 30},
                         missed ? "no-show" : "kept");
@@ -458,13 +461,13 @@ const std::vector<DemoPatient> kPatients = {
      "East clinic: appointment times, automatic primary indication; bad address flag, temporary "
      "address; reminder due tomorrow; last INR on the lower bound (green)"},
     {109, "IBRAHIM,SAMIR", "followed by a clinic whose parameters are not set"},
-    {110, "JONES,PETER",
-     "short history: an entry deleted, an entry corrected, a complication (Hgb, not HCT)"},
+    {110, "JONES,PETER", "short history of three entries with a complication; Hgb, not HCT"},
     {111, "KAPOOR,MEERA", "in the file without flowsheet entries or INRs (colours unchanged)"},
     {112, "LARSEN,OLE",
      "outside INRs above 7 (the chart's axis rises); the newest reads \">8.0\" (red by its sign)"},
     {113, "MORENO,ISABEL",
-     "the lab's newest INR is \">10.0\": the header shows 10.0, red by the goal"},
+     "the lab's newest INR is \">10.0\": the header shows 10.0, red by the goal; a short history "
+     "with an entry corrected, an entry deleted and a complication"},
 };
 
 void seedPatients(Seeder& s) {
@@ -502,11 +505,12 @@ void seedPatients(Seeder& s) {
     s.db.run("UPDATE patients SET bad_address = 1, address_type = '.121' WHERE id = 108");
 
     // ANDERSEN: the long, standard history, in goal at the last draw; one visit corrected
-    // afterwards and one filed twice with the copy deleted.
+    // afterwards, one entry deleted, a complication.
     Shape andersen;
     andersen.lastInr = 2.4;
     andersen.editedAt = 80;
-    andersen.deletedDuplicateAt = 120;
+    andersen.deletedAt = 120;
+    andersen.complicationAt = 53;
     Date next =
         s.series({101, 160, 2.0, 3.0, 35, 5, "Atrial fibrillation", 1, 1, false, 23}, andersen);
     s.record(101, 1, "2.0-3.0", "Atrial fibrillation", "427.31", DateTime{next, std::nullopt},
@@ -521,6 +525,7 @@ void seedPatients(Seeder& s) {
     // today, an outside INR; below her goal at the last draw.
     Shape bell;
     bell.lastInr = 2.2;
+    bell.complicationAt = 16;
     next = s.series({102, 48, 2.5, 3.5, 45, 5, "Mechanical heart valve", 2, 1, true, 0}, bell);
     s.db.run("INSERT INTO outside_inrs(patient_id, value, taken_on, location) VALUES "
              "(102, '2.9', ?, 'Valley Urgent Care')",
@@ -607,8 +612,7 @@ void seedPatients(Seeder& s) {
              answerDate(t - days(120)), "Indefinite", "Indefinite", "Y", answerDate(t - days(119)),
              0, 1, 0, "", 0);
 
-    // JONES: a short history: the first visit filed twice and the copy deleted, a visit with
-    // a complication whose INR was corrected the next day.
+    // JONES: a short history with a complication.
     const Date j1 = t - days(35);
     const Date j2 = t - days(21);
     const Date j3 = t - days(7);
@@ -616,15 +620,10 @@ void seedPatients(Seeder& s) {
             "Deep vein thrombosis", "2.0-3.0", 1, false,
             {"Initial visit; orientation completed.",
              "Next draw: " + answerDate(j2) + " -OKAFOR,GRACE"});
-    s.entry(110, j1, "", "NerithMC", "5", "", dailyMg(35, 5), "", 3, "Deep vein thrombosis",
-            "2.0-3.0", 0, false, {"Entry deleted by: OKAFOR,GRACE on " + answerDate(j1)}, {},
-            "deleted");
     s.entry(110, j2, "2.4", "NerithMC", "5", "37.5", dailyMg(37.5, 5), "Phone: spoke with patient",
             3, "Deep vein thrombosis", "2.0-3.0", 0, false,
-            {"In goal; INR first entered as 2.1 by mistake.",
-             "Edited by: OKAFOR,GRACE - " + answerDate(j2 + days(1)) + " 8:05:31 AM",
-             "Next draw: " + answerDate(j3) + " -OKAFOR,GRACE"},
-            {"10|" + answerDate(j2 - days(2)) + "^Minor Bleed^C:bruising on both forearms^"});
+            {"In goal.", "Next draw: " + answerDate(j3) + " -OKAFOR,GRACE"},
+            {"Minor Bleed: bruising on both forearms (" + answerDate(j2 - days(2)) + ")"});
     s.entry(110, j3, "2.8", "NerithMC", "5", "37.5", dailyMg(37.5, 5), "In clinic", 3,
             "Deep vein thrombosis", "2.0-3.0", 0, false,
             {"In goal; bruising resolved.",
@@ -667,10 +666,14 @@ void seedPatients(Seeder& s) {
     s.appointment(112, 1, {t + days(1), 8 * 60}, "scheduled");
     s.lines(112, "risks", {"Amiodarone started " + answerDate(t - days(30))});
 
-    // MORENO: stable until the lab reported a critical value yesterday, not yet filed.
+    // MORENO: stable until the lab reported a critical value yesterday, not yet filed; a short
+    // history with a corrected visit, a deleted entry and a complication.
     Shape moreno;
     moreno.lastInr = 2.6;
     moreno.endsDaysAgo = 15;
+    moreno.editedAt = 10;
+    moreno.deletedAt = 6;
+    moreno.complicationAt = 8;
     next = s.series({113, 14, 2.0, 3.0, 32.5, 2.5, "Pulmonary embolism", 2, 1, false, 0}, moreno);
     s.lab(113, "INR", "PROTIME-INR", ">10.0", t - days(1), 7 * 60 + 55);
     s.record(113, 2, "2.0-3.0", "Pulmonary embolism", "415.19", DateTime{next, std::nullopt},

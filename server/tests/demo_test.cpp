@@ -134,7 +134,7 @@ TEST_F(Demo, RecordLoadCases) {
 
 TEST_F(Demo, HistoriesHoldCorrectedDeletedAndComplicatedEntries) {
     const std::regex complication(R"(\d+\|\d\d/\d\d/\d{4}\^.*\^)");
-    for (const char* patient : {"101", "110"}) {
+    for (const char* patient : {"101", "113"}) {
         const auto history = groups(novak.lines("TOLV1 FLOWTT", {patient}));
         int edited = 0;
         int deleted = 0;
@@ -159,9 +159,8 @@ TEST_F(Demo, HistoriesHoldCorrectedDeletedAndComplicatedEntries) {
         // The last entry is a filed visit, which the dosing defaults come from.
         EXPECT_FALSE(piece(history.back().entry, 6).empty()) << patient;
     }
-    // The deleted copies are not counted in percent in goal.
-    const int all = std::stoi(piece(novak.lines("TOLV1 PCGOAL", {"110", ""}).at(0), 2));
-    EXPECT_EQ(all, 3);
+    // The deleted entry is not counted in percent in goal.
+    EXPECT_EQ(piece(novak.lines("TOLV1 PCGOAL", {"113", ""}).at(0), 2), "13");
 }
 
 TEST(DemoVariants, SingleClinicAndBrokenIndications) {

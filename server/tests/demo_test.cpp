@@ -14,18 +14,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string piece(const std::string& line, std::size_t n) {
-    std::size_t start = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        start = line.find('^', start);
-        if (start == std::string::npos) {
-            return {};
-        }
-        ++start;
-    }
-    return line.substr(start, line.find('^', start) - start);
-}
-
 // One entry of "TOLV1 FLOWTT" with the lines behind it.
 struct Group {
     std::string entry;

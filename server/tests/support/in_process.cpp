@@ -16,6 +16,18 @@ Reply parseFramed(const std::string& bytes) {
                  bytes.substr(sec + 2 + err, bytes.size() - (sec + 2 + err) - 1)};
 }
 
+std::string piece(const std::string& line, std::size_t n) {
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        start = line.find('^', start);
+        if (start == std::string::npos) {
+            return {};
+        }
+        ++start;
+    }
+    return line.substr(start, line.find('^', start) - start);
+}
+
 InProcessCaller::InProcessCaller(const std::string& dbPath, int userId)
     : m_db(std::make_unique<Database>(dbPath, Database::Mode::OpenExisting)) {
     m_session.userId = userId;

@@ -10,6 +10,9 @@ namespace tolvane::server::testing {
 
 Reply parseFramed(const std::string& bytes);
 
+// Piece n (from 1) of an answer line at "^"; empty past the end.
+std::string piece(const std::string& line, std::size_t n);
+
 // Calls procedures the way a connection job does, without a socket: for table tests.
 class InProcessCaller {
 public:

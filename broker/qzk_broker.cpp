@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -641,6 +643,13 @@ bool TQZKBroker::SilentSignOn() {
 }
 
 bool TQZKBroker::windowSignOn() {
+    if (m_windows.windowSession) {
+        return m_windows.windowSession(*this, [this] { return windowSignOnSteps(); });
+    }
+    return windowSignOnSteps();
+}
+
+bool TQZKBroker::windowSignOnSteps() {
     QStringList setup;
     try {
         setup = callForLines("ZRS SIGNON SETUP");
@@ -678,6 +687,22 @@ void TQZKBroker::SignOn() {
     const bool savedClearParameters = m_clearParameters;
     const bool savedClearResults = m_clearResults;
     const bool savedKernelLogIn = m_kernelLogIn;
+    const TMondrelLogin savedLogIn = m_logIn;
+    // Put back on every way out, also when one of the sign-on's calls raises. Of LogIn only the
+    // settings the sign-on overwrites go back; what it learnt (failure text, user, divisions)
+    // stays for the caller.
+    const auto restore = qScopeGuard([&] {
+        setClearParameters(savedClearParameters);
+        setClearResults(savedClearResults);
+        m_params.Assign(savedParams);
+        setRemoteProcedure(savedName);
+        m_rpcVersion = savedVersion;
+        m_kernelLogIn = savedKernelLogIn;
+        m_logIn.AccessCode = savedLogIn.AccessCode;
+        m_logIn.VerifyCode = savedLogIn.VerifyCode;
+        m_logIn.Mode = savedLogIn.Mode;
+        m_logIn.HandleToken = savedLogIn.HandleToken;
+    });
     setClearParameters(true);
     setClearResults(true);
 
@@ -703,13 +728,6 @@ void TQZKBroker::SignOn() {
     } else {
         m_link->CloseLink(m_linkHandle);
     }
-
-    setClearParameters(savedClearParameters);
-    setClearResults(savedClearResults);
-    m_params.Assign(savedParams);
-    setRemoteProcedure(savedName);
-    m_rpcVersion = savedVersion;
-    m_kernelLogIn = savedKernelLogIn;
     if (!ok) {
         m_link->RaiseLinkError("", kCodeSignOnNotCompleted);
     }

@@ -57,6 +57,12 @@ struct BrokerWindows {
     // A plain message box (debug instructions, a failed broker information call).
     // Unset: a message box when a widget application runs, else standard error.
     std::function<void(const QString& text)> showMessage;
+    // Runs around the whole window sign-on (setup, window and division step), which it gets as
+    // steps: it switches what must be switched while the windows run (the application's
+    // exception handler, the foreground window) and returns what steps returned.
+    // Unset: the steps run as they are.
+    std::function<bool(class TQZKBroker& broker, const std::function<bool()>& steps)>
+        windowSession;
 };
 
 // The program's way to the server: holds the server, the next remote procedure with its
@@ -119,6 +125,10 @@ public:
         m_onKeepAliveError = std::move(handler);
     }
     void setWindows(BrokerWindows windows) { m_windows = std::move(windows); }
+    // A window that works for the broker (the verify code change) records its failure here and
+    // hands it on as a call failure would be.
+    void setLastErrorText(const QString& text) { m_lastErrorText = text; }
+    const CallFailureHandler& OnCallFailure() const { return m_onCallFailure; }
 
     // Runs the call; Results receives the reply lines (after emptying when ClearResults).
     virtual void Execute();
@@ -160,6 +170,7 @@ private:
     void registerConnection();
     void unregisterConnection();
     bool windowSignOn();
+    bool windowSignOnSteps();
     bool silentDivisionStep();
     void startAgentProgram();
     void showMessage(const QString& text) const;

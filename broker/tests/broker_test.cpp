@@ -7,6 +7,7 @@
 #include "qt_printers.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -186,6 +187,58 @@ TEST_F(BrokerTest, WindowSignOnPlugsIntoTheSeam) {
         const auto names = server.names();
         // The division step follows the window sign-on.
         EXPECT_NE(std::find(names.begin(), names.end(), "ZRS DIVISION GET"), names.end());
+    }
+}
+
+TEST_F(BrokerTest, WindowSessionSpansTheWindowSignOnAndTheCallersStateComesBack) {
+    for (const bool divisionFails : {false, true}) {
+        FakeServer server(Site([&](const Message& m) -> std::optional<std::string> {
+            if (m.name == "ZRS DIVISION GET" && divisionFails) {
+                return Frame("", "The division file is not available.");
+            }
+            return std::nullopt;
+        }));
+        // Wrong silent codes fall back to the window.
+        auto broker = Make<TCCOWQZKBroker>(server, "ACC;WRONG");
+        broker->LogIn().Mode = lmAppHandle;
+        broker->setClearParameters(false);
+        broker->setRemoteProcedure("MINE");
+        broker->Param()[0].Value = "kept";
+        BrokerWindows windows;
+        windows.signOn = [](TQZKBroker& b, const QStringList&) {
+            b.Param()[0].ParamType = TParamType::literal;
+            b.Param()[0].Value = EncipherCode(QString("ACC;VER"));
+            b.setRemoteProcedure("ZRS AV CODE");
+            b.Execute();
+            return true;
+        };
+        std::vector<std::string> inside;
+        bool ended = false;
+        windows.windowSession = [&](TQZKBroker&, const std::function<bool()>& steps) {
+            const auto before = server.names().size();
+            const auto end = qScopeGuard([&] { ended = true; });
+            const bool ok = steps();
+            const auto names = server.names();
+            inside.assign(names.begin() + static_cast<std::ptrdiff_t>(before), names.end());
+            return ok;
+        };
+        broker->setWindows(windows);
+        const EBrokerError e = FailureOf([&] { broker->setConnected(true); });
+        EXPECT_TRUE(ended);
+        if (divisionFails) {
+            EXPECT_EQ(std::string(e.what()), "The division file is not available.");
+            EXPECT_EQ(broker->LinkHandle(), 0);
+        } else {
+            EXPECT_TRUE(broker->Connected());
+            EXPECT_EQ(inside, (std::vector<std::string>{"ZRS SIGNON SETUP", "ZRS AV CODE",
+                                                        "ZRS GET USER INFO", "QZK GET BROKER INFO",
+                                                        "ZRS DIVISION GET"}));
+        }
+        EXPECT_EQ(broker->RemoteProcedure(), "MINE") << divisionFails;
+        EXPECT_EQ(QString(broker->Param()[0].Value), "kept") << divisionFails;
+        EXPECT_FALSE(broker->ClearParameters());
+        EXPECT_EQ(broker->LogIn().Mode, lmAppHandle);
+        EXPECT_EQ(broker->LogIn().VerifyCode, "");
     }
 }
 

@@ -1,0 +1,51 @@
+#include "broker/signon/error_window.h"
+
+#include "broker/signon/signon_prompt.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolvane::broker {
+
+TfrmErrMsg::TfrmErrMsg(const QString& text, const QString& caption, QWidget* parent)
+    : QDialog(parent), mmoErrorMessage(new QPlainTextEdit(this)),
+      Button1(new QPushButton("OK", this)) {
+    setObjectName("frmErrMsg");
+    setWindowTitle(caption);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(true);
+
+    mmoErrorMessage->setObjectName("mmoErrorMessage");
+    mmoErrorMessage->setReadOnly(true);
+    mmoErrorMessage->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    mmoErrorMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmoErrorMessage->setPlainText(DisplayLines(text));
+    // Room for about 60 columns and 10 lines of the fixed-pitch font.
+    const QFontMetrics metrics(mmoErrorMessage->font());
+    mmoErrorMessage->setMinimumSize(metrics.horizontalAdvance(QString(60, QLatin1Char('M'))),
+                                    metrics.lineSpacing() * 10);
+
+    Button1->setObjectName("Button1");
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(mmoErrorMessage, 1);
+    layout->addLayout(buttons);
+    Button1->setFocus();
+}
+
+void ShowErrorText(const QString& text, const QString& caption, QWidget* parent) {
+    TfrmErrMsg window(text, caption, parent);
+    window.exec();
+}
+
+} // namespace tolvane::broker

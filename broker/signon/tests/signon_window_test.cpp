@@ -318,7 +318,9 @@ TEST_F(SignonWindowTest, AnswersTheRealServerCannotGive) {
           [&](QWidget* w) {
               auto* list = Child<QListWidget>(w, "DivListBox");
               message = list->currentItem()->text();
-              list->setCurrentRow(1);
+              // Sorted by text: "(12) ANNEX" before "(500) MAIN".
+              EXPECT_EQ(list->item(0)->text(), "(12) ANNEX");
+              list->setCurrentRow(0);
               Press(w, "btnOK");
           }},
          // The refusal's failure text goes with the connect's context call, which clears it.

@@ -26,6 +26,11 @@ ModalDriver& ModalDriver::then(Step step) {
     return *this;
 }
 
+ModalDriver& ModalDriver::pressWhenShown(const QString& caption, const char* button) {
+    m_automatic.append({caption, button});
+    return *this;
+}
+
 void ModalDriver::poll() {
     QWidget* top = QApplication::activeModalWidget();
     if (m_clock.elapsed() > m_limitMs && top) {
@@ -54,6 +59,18 @@ void ModalDriver::poll() {
     }
     m_top = top;
     m_seen << Describe(top);
+    for (const auto& [caption, button] : m_automatic) {
+        if (top->windowTitle() == caption) {
+            QPointer<QWidget> window(top);
+            const char* name = button;
+            QTimer::singleShot(0, this, [window, name] {
+                if (window) {
+                    Press(window, name);
+                }
+            });
+            return;
+        }
+    }
     if (m_steps.empty()) {
         m_unexpected << Describe(top);
         QPointer<QWidget> window(top);

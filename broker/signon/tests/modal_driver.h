@@ -29,6 +29,10 @@ public:
     // one, or one that is on top again after the window above it closed.
     ModalDriver& then(Step step);
 
+    // Windows with this caption are closed with the named button whenever they come up, without
+    // taking a step (the sign-on message, which depends on earlier sign-ons).
+    ModalDriver& pressWhenShown(const QString& caption, const char* button);
+
     // Every window that came to the top, as "caption | text", in order.
     const QStringList& seen() const { return m_seen; }
     // Windows that came up with no step left; the driver closed them.
@@ -39,6 +43,7 @@ private:
     void poll();
 
     std::deque<Step> m_steps;
+    QList<QPair<QString, const char*>> m_automatic;
     QTimer m_timer;
     QElapsedTimer m_clock;
     int m_limitMs;

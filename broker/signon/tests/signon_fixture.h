@@ -6,6 +6,7 @@
 #include "broker/signon/help_file.h"
 #include "broker/signon/signon_text.h"
 #include "broker/signon/signon_windows.h"
+#include "fake_server.h"
 #include "modal_driver.h"
 
 #include <QTemporaryDir>
@@ -51,15 +52,5 @@ protected:
     QList<QUrl> m_opened;
     UrlOpener m_previousOpener;
 };
-
-// The failure a call raises, or code -1 when it raised none.
-inline EBrokerError FailureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EBrokerError& e) {
-        return e;
-    }
-    return EBrokerError("(nothing raised)", "", -1, "");
-}
 
 } // namespace tolvane::broker::testing

@@ -111,21 +111,23 @@ TEST_F(SignonWindowTest, DemoCodesSignOnThroughTheWindow) {
 }
 
 TEST_F(SignonWindowTest, ADivisionMustBeChosenFromTheSortedList) {
-    ServerProcess server(DemoSite::Db());
+    TempDir dir;
+    ServerProcess server(FixtureStore(dir), {"--today", "2026-03-10"});
     for (const bool cancel : {false, true}) {
         auto broker = Broker(server.port());
         QStringList items;
+        QString preselected;
         ModalDriver driver;
-        driver.then(SignOnWith("NOVAK1234", "ANTICOAG#1"))
-            .then(Close("BitBtn1"))
+        driver.pressWhenShown("Signon Message", "BitBtn1");
+        driver.then(SignOnWith("BEN1", "BEN#12345"))
             .then([&](QWidget* window) {
                 EXPECT_EQ(window->windowTitle(), "Select Division");
                 auto* list = Child<QListWidget>(window, "DivListBox");
                 for (int i = 0; i < list->count(); ++i) {
                     items << list->item(i)->text();
                 }
-                // The user's default comes preselected; without a choice OK only says so.
-                EXPECT_GE(list->currentRow(), 0);
+                preselected = list->currentItem() ? list->currentItem()->text() : QString();
+                // Without a choice OK only says so.
                 list->clearSelection();
                 Press(window, "btnOK");
             })
@@ -139,19 +141,19 @@ TEST_F(SignonWindowTest, ADivisionMustBeChosenFromTheSortedList) {
                     return;
                 }
                 auto* list = Child<QListWidget>(window, "DivListBox");
-                list->setCurrentRow(1);
-                list->item(1)->setSelected(true);
+                list->setCurrentRow(0);
                 Press(window, "btnOK");
             });
         const EBrokerError e = FailureOf([&] { broker->setConnected(true); });
         EXPECT_TRUE(driver.unexpected().isEmpty()) << driver.unexpected().join('\n').toStdString();
-        EXPECT_EQ(items, (QStringList{"(612) NERITH MEDICAL CENTER", "(612GA) NERITH EAST CLINIC"}));
+        EXPECT_EQ(items, (QStringList{"(500) NORTH", "(501) SOUTH"}));
+        EXPECT_EQ(preselected, "(501) SOUTH"); // the user's default
         if (cancel) {
             EXPECT_EQ(e.Code(), kCodeSignOnNotCompleted);
             EXPECT_TRUE(broker->LastErrorText().endsWith("\nFailed to select Division"));
         } else {
             EXPECT_TRUE(broker->Connected());
-            EXPECT_TRUE(broker->UserInfo().Division().endsWith("^612GA"))
+            EXPECT_TRUE(broker->UserInfo().Division().endsWith("^500"))
                 << broker->UserInfo().Division().toStdString();
         }
     }

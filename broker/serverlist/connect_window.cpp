@@ -112,6 +112,11 @@ TrpcConfig::TrpcConfig(const QStringList& entries, HostLookup lookup, QWidget* p
     }
 }
 
+int TrpcConfig::exec() {
+    const HelpFileSwitch help(AgentHelpFile());
+    return QDialog::exec();
+}
+
 void TrpcConfig::cboServerClick(int index) {
     const QString entry = cboServer->itemText(index);
     pnlPort->setText(EntryPort(entry));

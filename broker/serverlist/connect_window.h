@@ -27,6 +27,9 @@ public:
     explicit TrpcConfig(const QStringList& entries, HostLookup lookup = SystemHostLookup(),
                         QWidget* parent = nullptr);
 
+    // Modal, with the client agent's help file as the application's while it is open.
+    int exec() override;
+
     // 1 (OK) or 2 (Cancel), with the chosen server and the port shown.
     int Result() const { return m_result; }
     QString Server() const { return m_server; }

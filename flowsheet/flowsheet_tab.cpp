@@ -1,5 +1,6 @@
 #include "flowsheet/flowsheet_tab.h"
 
+#include "broker/signon/error_report.h"
 #include "common/alert_box.h"
 #include "common/clock.h"
 #include "common/date_text.h"
@@ -12,7 +13,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
-#include <exception>
 
 namespace tolvane {
 
@@ -311,8 +311,8 @@ bool FlowsheetTab::applyEdit() {
         return false;
     }
     if (m_services.context == nullptr || m_services.clock == nullptr || !m_services.sendLog) {
-        reportError(QStringLiteral("The flowsheet is not connected to the server; nothing was "
-                                   "changed."));
+        broker::ReportException(QStringLiteral("The flowsheet is not connected to the server; "
+                                               "nothing was changed."));
         return false;
     }
     EntryEditValues values;
@@ -327,9 +327,9 @@ bool FlowsheetTab::applyEdit() {
         BuildLogCall(*m_edit, values, *m_services.context, m_services.clock->now());
     try {
         m_services.sendLog(call);
-    } catch (const std::exception& e) {
+    } catch (...) {
         // The server has not taken the change: the row and the open edit stay as they are.
-        reportError(QString::fromStdString(e.what()));
+        broker::ReportCurrentException();
         return false;
     }
     const int entry = m_edit->entry;
@@ -403,14 +403,6 @@ void FlowsheetTab::setEditFields(const EditFields& fields) {
     ui.edtPN->setText(fields.notice);
     ui.edtTWD->setText(fields.weeklyDose);
     ui.memEDIT->setPlainText(fields.memo);
-}
-
-void FlowsheetTab::reportError(const QString& text) const {
-    if (m_services.reportError) {
-        m_services.reportError(text);
-    } else {
-        AlertBox(text, QStringLiteral("Error Encountered"), kMbIconError);
-    }
 }
 
 } // namespace tolvane

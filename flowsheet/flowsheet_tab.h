@@ -20,14 +20,13 @@ class Clock;
 struct PatientContext;
 
 // What the Flowsheet tab needs to file an edit: who edits which patient, the time stamped
-// into the edit lines, the way to the server and the general error report.
+// into the edit lines and the way to the server.
 struct FlowsheetServices {
     const PatientContext* context = nullptr;
     const Clock* clock = nullptr;
-    // Sends "TOLV1 LOG"; throws (broker::EBrokerError) when the link or the server fails.
+    // Sends "TOLV1 LOG"; throws (broker::EBrokerError) when the link or the server fails, which
+    // the general error report then shows.
     std::function<void(const LogCall& call)> sendLog;
-    // Shows a failure that ended a handler; unset: an "Error Encountered" message box.
-    std::function<void(const QString& text)> reportError;
 };
 
 // The Flowsheet tab: the history grid, the comments pane, and edit mode, in which one past
@@ -87,7 +86,6 @@ private:
     bool applyEdit();
     EditFields editFields() const;
     void setEditFields(const EditFields& fields);
-    void reportError(const QString& text) const;
 
     std::unique_ptr<Ui::FlowsheetTab> const m_ui;
     FlowsheetServices m_services;

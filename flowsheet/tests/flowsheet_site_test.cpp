@@ -2,6 +2,7 @@
 // deletions sent with "TOLV1 LOG" through a signed-on broker, read back with "TOLV1 FLOWTT".
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
+#include "broker/signon/error_report.h"
 #include "common/alert_box.h"
 #include "common/clock.h"
 #include "flowsheet/flowsheet_tab.h"
@@ -30,10 +31,14 @@ const QDate kToday(2025, 3, 4);
 const QString kContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
 constexpr int kLongHistoryPatient = 101;  // 160 entries
 constexpr int kShortHistoryPatient = 110; // three entries, the second with a complication
+constexpr int kPatientWithoutEntries = 111;
 
 class FlowsheetSite : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_outerReport = broker::ApplicationExceptionHandler();
+        broker::SetApplicationExceptionHandler(
+            [this](const QString& message) { m_reports.append(message); });
         ASSERT_TRUE(m_dir.isValid());
         broker::RegistryStore::setFolders(m_dir.filePath("lm"), m_dir.filePath("cu"));
         const std::string db = m_dir.filePath("demo.db").toStdString();
@@ -54,16 +59,15 @@ protected:
 
         m_context.userNumber = m_broker->UserInfo().Fields[0];
         m_context.userName = m_broker->UserInfo().Name();
-        m_tab.setServices({&m_context,
-                           &m_clock,
-                           [this](const LogCall& call) { SendLogCall(*m_broker, call); },
-                           {}});
+        m_tab.setServices(
+            {&m_context, &m_clock, [this](const LogCall& call) { SendLogCall(*m_broker, call); }});
         m_tab.resize(900, 420);
         m_tab.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tab));
     }
 
     void TearDown() override {
+        broker::SetApplicationExceptionHandler(m_outerReport);
         m_broker.reset();
         broker::RegistryStore::setFolders({}, {});
     }
@@ -115,6 +119,8 @@ protected:
     FixedClock m_clock{QDateTime(kToday, QTime(10, 15, 30))};
     History m_history;
     FlowsheetTab m_tab;
+    broker::ExceptionHandler m_outerReport;
+    QStringList m_reports; // the general error report
 };
 
 TEST_F(FlowsheetSite, RowsShowCommentsOrComplications) {
@@ -181,12 +187,10 @@ TEST_F(FlowsheetSite, RefusedEditLeavesRowAndEditOpen) {
     EditRow(3);
     Child<QLineEdit>("edtEditINR").setText("2..8");
     AlertScript script;
-    script.answer(kIdYes).answer(kIdOk);
+    script.answer(kIdYes);
     Child<QPushButton>("btnEditOK").click();
-    ASSERT_EQ(script.shown().size(), 2);
-    EXPECT_EQ(script.shown()[1].caption, "Error Encountered");
-    EXPECT_TRUE(script.shown()[1].text.contains("is not a number"))
-        << script.shown()[1].text.toStdString();
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_TRUE(m_reports[0].contains("is not a number")) << m_reports[0].toStdString();
     EXPECT_TRUE(m_tab.editingRow());
     EXPECT_TRUE(Child<QGroupBox>("gbxEdit").isVisible());
     EXPECT_EQ(Grid().item(2, 1)->text(), "2.8");
@@ -203,6 +207,17 @@ TEST_F(FlowsheetSite, CancelSendsNothing) {
     EXPECT_FALSE(Child<QCheckBox>("ckbEditCompR").isChecked());
     EXPECT_FALSE(Child<QCheckBox>("ckbEditDel").isChecked());
     EXPECT_EQ(Flowtt(kShortHistoryPatient), before);
+}
+
+TEST_F(FlowsheetSite, PatientWithoutEntries) {
+    Open(kPatientWithoutEntries);
+    EXPECT_TRUE(m_history.isEmpty());
+    AlertScript script;
+    script.answer(kIdOk);
+    m_tab.tsFlowShow();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].caption, "No Flowsheet Entries");
+    EXPECT_FALSE(Child<QPushButton>("btnEdit").isEnabled());
 }
 
 TEST_F(FlowsheetSite, LongHistoryOpensOnItsLastEntries) {

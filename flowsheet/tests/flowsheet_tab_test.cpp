@@ -1,5 +1,6 @@
 // The Flowsheet tab on its own, fed with history answers; "TOLV1 LOG" goes to a recorder.
 #include "broker/broker_error.h"
+#include "broker/signon/error_report.h"
 #include "common/alert_box.h"
 #include "common/clock.h"
 #include "flowsheet/flowsheet_tab.h"
@@ -52,12 +53,13 @@ QStringList EntriesAnswer(int entries) {
 class FlowsheetTabTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_outerReport = broker::ApplicationExceptionHandler();
+        broker::SetApplicationExceptionHandler(
+            [this](const QString& message) { m_reports.append(message); });
         m_context.patientNumber = "7";
         m_context.userNumber = "42";
         m_context.userName = "NURSE,PAT";
-        m_tab.setServices({&m_context,
-                           &m_clock,
-                           [this](const LogCall& call) {
+        m_tab.setServices({&m_context, &m_clock, [this](const LogCall& call) {
                                m_sent.append(call);
                                if (m_failNext) {
                                    m_failNext = false;
@@ -67,12 +69,13 @@ protected:
                                                               "entry is locked",
                                                               broker::kCodeServerError, "");
                                }
-                           },
-                           {}});
+                           }});
         m_tab.resize(900, 420);
         m_tab.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tab));
     }
+
+    void TearDown() override { broker::SetApplicationExceptionHandler(m_outerReport); }
 
     void Load(const QStringList& answer) {
         m_history = History::Load(answer, kToday);
@@ -118,6 +121,8 @@ protected:
     FlowsheetTab m_tab;
     QList<LogCall> m_sent;
     bool m_failNext = false;
+    broker::ExceptionHandler m_outerReport;
+    QStringList m_reports; // the general error report
 };
 
 TEST_F(FlowsheetTabTest, GridShowsTheHistory) {
@@ -341,11 +346,10 @@ TEST_F(FlowsheetTabTest, ServerErrorLeavesRowAndEditAsTheyWere) {
     Child<QLineEdit>("edtEditINR").setText("9.9");
     m_failNext = true;
     AlertScript script;
-    script.answer(kIdYes).answer(kIdOk);
+    script.answer(kIdYes);
     Child<QPushButton>("btnEditOK").click();
-    ASSERT_EQ(script.shown().size(), 2);
-    EXPECT_EQ(script.shown()[1].caption, "Error Encountered");
-    EXPECT_TRUE(script.shown()[1].text.contains("entry is locked"));
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_TRUE(m_reports[0].contains("entry is locked"));
     EXPECT_EQ(Cell(3, 1), "2.1");
     EXPECT_EQ(m_history.TCommArr()[2].size(), 2);
     EXPECT_TRUE(m_tab.editingRow());

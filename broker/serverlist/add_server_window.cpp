@@ -1,5 +1,7 @@
 #include "broker/serverlist/add_server_window.h"
 
+#include "broker/signon/dialog_frame.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,11 +14,7 @@ namespace tolvane::broker {
 TfrmAddServer::TfrmAddServer(QWidget* parent)
     : QDialog(parent), edtAddress(new QLineEdit(this)), edtPortNumber(new QLineEdit(this)),
       btnOK(new QPushButton("OK", this)), btnCancel(new QPushButton("Cancel", this)) {
-    setObjectName("frmAddServer");
-    setWindowTitle("Add Server");
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setModal(true);
+    SetUpSignonDialog(*this, "frmAddServer", "Add Server");
 
     edtAddress->setObjectName("edtAddress");
     edtAddress->setToolTip("Enter Server Address, either as Server Name or IP Address");
@@ -45,14 +43,10 @@ TfrmAddServer::TfrmAddServer(QWidget* parent)
     port->setBuddy(edtPortNumber);
     form->addRow(address, edtAddress);
     form->addRow(port, edtPortNumber);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnOK, btnCancel}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

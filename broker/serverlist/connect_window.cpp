@@ -15,7 +15,6 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QVBoxLayout>
-
 #include <memory>
 
 namespace tolvane::broker {

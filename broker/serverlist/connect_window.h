@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QHostInfo>
 #include <QStringList>
-
 #include <functional>
 
 class QComboBox;

@@ -1,5 +1,6 @@
 #include "broker/signon/division_window.h"
 
+#include "broker/signon/dialog_frame.h"
 #include "broker/signon/error_report.h"
 #include "broker/signon/signon_prompt.h"
 
@@ -8,7 +9,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace tolvane::broker {
@@ -17,11 +17,7 @@ TSelDivForm::TSelDivForm(const QStringList& items, int preselected, QWidget* par
     : QDialog(parent), lblMessage(new QLabel("Must Select Division To Continue Signon!", this)),
       DivListBox(new QListWidget(this)), btnOK(new QPushButton("&OK", this)),
       btnCancel(new QPushButton("&Cancel", this)), btnHelp(new QPushButton("&Help", this)) {
-    setObjectName("SelDivForm");
-    setWindowTitle("Select Division");
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setModal(true);
+    SetUpSignonDialog(*this, "SelDivForm", "Select Division");
 
     lblMessage->setObjectName("lblMessage");
     QFont bold = lblMessage->font();
@@ -52,15 +48,10 @@ TSelDivForm::TSelDivForm(const QStringList& items, int preselected, QWidget* par
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [this] { Guarded([this] { btnHelpClick(); }); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
     layout->addWidget(DivListBox, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnOK, btnCancel, btnHelp}));
     DivListBox->setFocus();
 }
 

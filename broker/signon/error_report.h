@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 // The application's general error report. Qt has no application-wide exception hook, so every

@@ -1,5 +1,6 @@
 #include "broker/signon/error_window.h"
 
+#include "broker/signon/dialog_frame.h"
 #include "broker/signon/signon_prompt.h"
 
 #include <QFontDatabase>
@@ -13,11 +14,7 @@ namespace tolvane::broker {
 TfrmErrMsg::TfrmErrMsg(const QString& text, const QString& caption, QWidget* parent)
     : QDialog(parent), mmoErrorMessage(new QPlainTextEdit(this)),
       Button1(new QPushButton("OK", this)) {
-    setObjectName("frmErrMsg");
-    setWindowTitle(caption);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setModal(true);
+    SetUpSignonDialog(*this, "frmErrMsg", caption);
 
     mmoErrorMessage->setObjectName("mmoErrorMessage");
     mmoErrorMessage->setReadOnly(true);
@@ -33,13 +30,9 @@ TfrmErrMsg::TfrmErrMsg(const QString& text, const QString& caption, QWidget* par
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mmoErrorMessage, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({Button1}, RowAlignment::centre));
     Button1->setFocus();
 }
 

@@ -43,7 +43,8 @@ void ShowHelpTopic(QWidget* parent, int /*topic*/) {
         file.isEmpty() ? QStringLiteral("No help file is available for this window.")
         : QFileInfo::exists(file)
             ? QStringLiteral("The help file \"%1\" cannot be shown on this workstation.").arg(file)
-            : QStringLiteral("The help file \"%1\" is not installed on this workstation.").arg(file);
+            : QStringLiteral("The help file \"%1\" is not installed on this workstation.")
+                  .arg(file);
     SignonMessage(parent, QMessageBox::Information, text);
 }
 

@@ -1,6 +1,7 @@
 #include "broker/signon/signon_config.h"
 
 #include "broker/registry_store.h"
+#include "broker/signon/dialog_frame.h"
 #include "broker/signon/error_report.h"
 #include "broker/signon/help_file.h"
 #include "broker/signon/signon_prompt.h"
@@ -47,11 +48,7 @@ QGroupBox* RadioGroup(QWidget* parent, const char* name, const QString& title,
 TfrmSignonDialog::TfrmSignonDialog(const QString& question, QWidget* parent)
     : QDialog(parent), lblQuestion(new QLabel(question, this)), btnOK(new QPushButton("OK", this)),
       btnNo(new QPushButton("NO", this)) {
-    setObjectName("frmSignonDialog");
-    setWindowTitle("Configuration Selection Question");
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setModal(true);
+    SetUpSignonDialog(*this, "frmSignonDialog", "Configuration Selection Question");
     lblQuestion->setObjectName("lblQuestion");
     lblQuestion->setWordWrap(true);
     lblQuestion->setMinimumWidth(lblQuestion->fontMetrics().averageCharWidth() * 48);
@@ -69,15 +66,10 @@ TfrmSignonDialog::TfrmSignonDialog(const QString& question, QWidget* parent)
     top->addWidget(icon);
     top->addSpacing(8);
     top->addWidget(lblQuestion, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnNo);
-    buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnOK, btnNo}, RowAlignment::centre));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -88,11 +80,7 @@ TfrmSignonDialog::Answer TfrmSignonDialog::Ask(QWidget* parent, const QString& q
 }
 
 TfrmSignonConfig::TfrmSignonConfig(QWidget* parent) : QDialog(parent) {
-    setObjectName("frmSignonConfig");
-    setWindowTitle("Sign-on Properties");
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setModal(true);
+    SetUpSignonDialog(*this, "frmSignonConfig", "Sign-on Properties");
 
     rgrWindowPosition = RadioGroup(this, "rgrWindowPosition", "Window Position",
                                    {"Center", "Current", "Remember"}, positionGroup);
@@ -135,12 +123,8 @@ TfrmSignonConfig::TfrmSignonConfig(QWidget* parent) : QDialog(parent) {
     groups->addWidget(rgrWindowPosition);
     groups->addWidget(rgrWindowSize);
     groups->addWidget(intro);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnDefaults);
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
+    QHBoxLayout* buttons = ButtonRow({OKBtn, CancelBtn, HelpBtn});
+    buttons->insertWidget(0, btnDefaults);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
     layout->addSpacing(6);
@@ -211,9 +195,8 @@ void TSignonConfiguration::ChooseBackground(int index) {
         BackColor = kClWindow;
         break;
     case TfrmSignonDialog::No: {
-        const QColor chosen =
-            QColorDialog::getColor(ColorFromNumber(BackColor, QGuiApplication::palette()), parent,
-                                   "Background Color");
+        const QColor chosen = QColorDialog::getColor(
+            ColorFromNumber(BackColor, QGuiApplication::palette()), parent, "Background Color");
         if (chosen.isValid()) {
             BackColor = NumberFromColor(chosen);
         }
@@ -254,20 +237,17 @@ void TSignonConfiguration::ChooseFont() {
 }
 
 void TSignonConfiguration::ApplyChoices() {
-    const int position = m_dialog ? m_dialog->index(m_dialog->positionGroup)
-                                  : SavedMode(m_settings.current.PosText);
+    const int position =
+        m_dialog ? m_dialog->index(m_dialog->positionGroup) : SavedMode(m_settings.current.PosText);
     const int size =
         m_dialog ? m_dialog->index(m_dialog->sizeGroup) : SavedMode(m_settings.current.SizeText);
-    PosText = position == 0 ? QStringLiteral("0")
-                            : QStringLiteral("%1^%2^%3")
-                                  .arg(position)
-                                  .arg(m_window.y())
-                                  .arg(m_window.x());
-    SizeText = size == 0 ? QStringLiteral("0")
-                         : QStringLiteral("%1^%2^%3")
-                               .arg(size)
-                               .arg(m_window.width())
-                               .arg(m_window.height());
+    PosText = position == 0
+                  ? QStringLiteral("0")
+                  : QStringLiteral("%1^%2^%3").arg(position).arg(m_window.y()).arg(m_window.x());
+    SizeText =
+        size == 0
+            ? QStringLiteral("0")
+            : QStringLiteral("%1^%2^%3").arg(size).arg(m_window.width()).arg(m_window.height());
     m_settings.savedPosText = PosText;
     m_settings.savedSizeText = SizeText;
 

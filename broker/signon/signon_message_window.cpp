@@ -1,5 +1,6 @@
 #include "broker/signon/signon_message_window.h"
 
+#include "broker/signon/dialog_frame.h"
 #include "broker/signon/signon_text.h"
 
 #include <QFontDatabase>
@@ -14,10 +15,7 @@ namespace tolvane::broker {
 
 TfrmSignonMsg::TfrmSignonMsg(const QStringList& lines, QWidget* parent)
     : QDialog(parent), mmoMsg(new QTextBrowser(this)), BitBtn1(new QPushButton("&Close", this)) {
-    setObjectName("frmSignonMsg");
-    setWindowTitle("Signon Message");
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setModal(true);
+    SetUpSignonDialog(*this, "frmSignonMsg", "Signon Message");
 
     mmoMsg->setObjectName("mmoMsg");
     MakeLinkedTextBox(mmoMsg);
@@ -29,13 +27,9 @@ TfrmSignonMsg::TfrmSignonMsg(const QStringList& lines, QWidget* parent)
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* strip = new QHBoxLayout;
-    strip->addStretch();
-    strip->addWidget(BitBtn1);
-    strip->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mmoMsg, 1);
-    layout->addLayout(strip);
+    layout->addLayout(ButtonRow({BitBtn1}, RowAlignment::centre));
 
     // The designed size, within the screen.
     QSize size(766, 630);

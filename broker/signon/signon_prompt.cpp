@@ -15,8 +15,7 @@ QString DisplayLines(const QString& text) {
 }
 
 QMessageBox::StandardButton SignonMessage(QWidget* parent, QMessageBox::Icon icon,
-                                          const QString& text,
-                                          QMessageBox::StandardButtons buttons,
+                                          const QString& text, QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), DisplayLines(text), buttons,
                     parent);

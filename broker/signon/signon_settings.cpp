@@ -19,7 +19,7 @@ QString Piece(const QString& text, int n) {
 
 QPalette::ColorRole SystemRole(int index) {
     switch (index) {
-    case 8:  // window text
+    case 8: // window text
         return QPalette::Text;
     case 15: // button face
         return QPalette::Button;
@@ -196,8 +196,7 @@ void CenterOnScreen(QWidget& window) {
     window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
 }
 
-void ApplySignonSettings(QWidget& window, QTextBrowser& introText,
-                         const SignonSettings& settings) {
+void ApplySignonSettings(QWidget& window, QTextBrowser& introText, const SignonSettings& settings) {
     int width = 0;
     int height = 0;
     if (SavedPair(settings.current.SizeText, width, height) && width > 0 && height > 0) {

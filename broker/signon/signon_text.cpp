@@ -1,8 +1,8 @@
 #include "broker/signon/signon_text.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
-#include <QApplication>
 #include <QProxyStyle>
 #include <QRegularExpression>
 #include <QStyleFactory>
@@ -53,9 +53,8 @@ QString TrimAddressEnd(const QString& address) {
 } // namespace
 
 QString MarkWebAddresses(const QStringList& lines) {
-    static const QRegularExpression address(
-        QStringLiteral(R"((?:https?://|www\.)[^\s<>"]+)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression address(QStringLiteral(R"((?:https?://|www\.)[^\s<>"]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QString html;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString& line = lines[n];

@@ -1,7 +1,5 @@
 #include "broker/signon/signon_window.h"
 
-#include "ui_signon_window.h"
-
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
 #include "broker/signon/error_report.h"
@@ -12,6 +10,7 @@
 #include "broker/signon/signon_prompt.h"
 #include "broker/signon/signon_text.h"
 #include "broker/signon/verify_code.h"
+#include "ui_signon_window.h"
 
 #include <QAction>
 #include <QGuiApplication>

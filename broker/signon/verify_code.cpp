@@ -1,6 +1,7 @@
 #include "broker/signon/verify_code.h"
 
 #include "broker/qzk_broker.h"
+#include "broker/signon/dialog_frame.h"
 #include "broker/signon/signon_prompt.h"
 #include "broker/signon/signon_text.h"
 
@@ -24,11 +25,7 @@ TfrmVCEdit::TfrmVCEdit(TQZKBroker& broker, const QString& oldCode, QWidget* pare
       edtConfirmVC(new QLineEdit(this)), btnOK(new QPushButton("&OK", this)),
       btnCancel(new QPushButton("&Cancel", this)), btnHelp(new QPushButton("&Help", this)),
       m_broker(broker), m_oldCodeGiven(!oldCode.isEmpty()) {
-    setObjectName("frmVCEdit");
-    setWindowTitle("Change MONDREL Verify Code");
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setModal(true);
+    SetUpSignonDialog(*this, "frmVCEdit", "Change MONDREL Verify Code");
 
     const std::pair<QLineEdit*, const char*> boxes[] = {
         {edtOldVC, "edtOldVC"}, {edtNewVC, "edtNewVC"}, {edtConfirmVC, "edtConfirmVC"}};
@@ -63,15 +60,10 @@ TfrmVCEdit::TfrmVCEdit(TQZKBroker& broker, const QString& oldCode, QWidget* pare
     addRow("&Old verify code:", edtOldVC);
     addRow("&New verify code:", edtNewVC);
     addRow("Con&firm new verify code:", edtConfirmVC);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnOK, btnCancel, btnHelp}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     updateDefaultButton();
@@ -153,8 +145,8 @@ void TfrmVCEdit::btnHelpClick() {
     if (m_helpText.isEmpty()) {
         m_broker.setRemoteProcedure("ZRS AV HELP");
         m_broker.Execute();
-        m_helpText = "Enter a new verify code and then confirm it.\r\r" +
-                     m_broker.Results().value(0);
+        m_helpText =
+            "Enter a new verify code and then confirm it.\r\r" + m_broker.Results().value(0);
         if (!m_oldCodeGiven) {
             m_helpText = "Enter your current verify code first.\r\n" + m_helpText;
         }

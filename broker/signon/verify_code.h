@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QObject>
-
 #include <exception>
 
 class QLineEdit;

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace tolvane::broker;
@@ -71,7 +70,9 @@ TEST_F(ServerListTest, BothRootsMakeOneListIgnoringLetterCase) {
     const Case cases[] = {
         {"none anywhere", {}, {}, {"BROKERSERVER,9200"}},
         {"same entry in both", {"Clinic1,9200"}, {"CLINIC1,9200"}, {"Clinic1,9200"}},
-        {"user's own added", {"a.example.org,1"}, {"b.example.org,2", "A.EXAMPLE.ORG,1"},
+        {"user's own added",
+         {"a.example.org,1"},
+         {"b.example.org,2", "A.EXAMPLE.ORG,1"},
          {"a.example.org,1", "b.example.org,2"}},
     };
     for (const Case& c : cases) {

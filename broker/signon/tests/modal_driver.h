@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-
 #include <deque>
 #include <functional>
 

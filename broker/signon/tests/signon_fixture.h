@@ -11,9 +11,7 @@
 
 #include <QTemporaryDir>
 #include <QUrl>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace tolvane::broker::testing {

@@ -104,12 +104,12 @@ TEST_F(SignonSettingsTest, CenterAndNormalDeleteTheSavedPlaceAndCurrentKeepsIt) 
     Save("SignonSiz", "2^700^500");
     auto window = Window();
     Properties(*window, {[](QWidget* dialog) {
-                   EXPECT_EQ(dialog->windowTitle(), "Sign-on Properties");
-                   EXPECT_TRUE(Child<QRadioButton>(dialog, "rgrWindowPosition_2")->isChecked());
-                   EXPECT_TRUE(Child<QRadioButton>(dialog, "rgrIntroBackClr_0")->isChecked());
-                   Choose("rgrWindowPosition_0")(dialog);
-                   Choose("rgrWindowSize_0", "OKBtn")(dialog);
-               }});
+        EXPECT_EQ(dialog->windowTitle(), "Sign-on Properties");
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "rgrWindowPosition_2")->isChecked());
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "rgrIntroBackClr_0")->isChecked());
+        Choose("rgrWindowPosition_0")(dialog);
+        Choose("rgrWindowSize_0", "OKBtn")(dialog);
+    }});
     EXPECT_EQ(Saved("SignonPos"), "");
     EXPECT_EQ(Saved("SignonSiz"), "");
     EXPECT_EQ(window->size(), QSize(779, 580)); // the designed size again
@@ -137,11 +137,9 @@ TEST_F(SignonSettingsTest, ColoursAreWrittenAndTheDesignedOnesDeleted) {
                              dialog->setCurrentFont(font);
                              dialog->accept();
                          },
-                         PickColor(QColor(255, 0, 0)),
-                         Choose("rgrIntroBackClr_1"),
+                         PickColor(QColor(255, 0, 0)), Choose("rgrIntroBackClr_1"),
                          [](QWidget* question) { Press(question, "btnNo"); },
-                         PickColor(QColor(0, 0, 255)),
-                         [](QWidget* d) { Press(d, "OKBtn"); }});
+                         PickColor(QColor(0, 0, 255)), [](QWidget* d) { Press(d, "OKBtn"); }});
     EXPECT_EQ(Saved("IntroTextClr"), "255");
     EXPECT_EQ(Saved("IntroBackClr"), "16711680");
     EXPECT_EQ(Saved("IntroTextFont"), "DejaVu Sans Mono^13");
@@ -151,18 +149,18 @@ TEST_F(SignonSettingsTest, ColoursAreWrittenAndTheDesignedOnesDeleted) {
     EXPECT_EQ(intro->palette().color(QPalette::Text), QColor(255, 0, 0));
 
     // The designed font and the standard background delete both values again.
-    Properties(*window, {[](QWidget* d) { Press(d, "Button1"); },
-                         [](QWidget* question) { Press(question, "btnOK"); },
-                         Choose("rgrIntroBackClr_1"),
-                         [](QWidget* question) { Press(question, "btnOK"); },
-                         [](QWidget* d) { Press(d, "OKBtn"); }});
+    Properties(*window,
+               {[](QWidget* d) { Press(d, "Button1"); },
+                [](QWidget* question) { Press(question, "btnOK"); }, Choose("rgrIntroBackClr_1"),
+                [](QWidget* question) { Press(question, "btnOK"); },
+                [](QWidget* d) { Press(d, "OKBtn"); }});
     EXPECT_EQ(Saved("IntroTextClr"), "");
     EXPECT_EQ(Saved("IntroBackClr"), "");
     EXPECT_EQ(Saved("IntroTextFont"), "");
 }
 
 TEST_F(SignonSettingsTest, DefaultsDeleteEverySettingAfterAsking) {
-    const char* names[] = {"SignonPos",   "SignonSiz",     "IntroBackClr",
+    const char* names[] = {"SignonPos",    "SignonSiz",     "IntroBackClr",
                            "IntroTextClr", "IntroTextFont", "IntroTextStyle"};
     for (const bool yes : {false, true}) {
         Save("SignonPos", "2^100^200");
@@ -217,9 +215,14 @@ TEST(SignonValues, ColourNumbersStylesAndTheLargeScreenRule) {
     }
 
     const std::tuple<QString, int, bool, int> rules[] = {
-        {"Windows Standard", 1024, false, 0}, {"Windows Standard (large)", 1024, true, 15},
-        {"", 640, true, 9},   {"", 700, true, 10},  {"", 799, true, 11},
-        {"LARGE", 1099, true, 15}, {"large", 1199, true, 16}, {"Large", 1600, true, 19},
+        {"Windows Standard", 1024, false, 0},
+        {"Windows Standard (large)", 1024, true, 15},
+        {"", 640, true, 9},
+        {"", 700, true, 10},
+        {"", 799, true, 11},
+        {"LARGE", 1099, true, 15},
+        {"large", 1199, true, 16},
+        {"Large", 1600, true, 19},
         {"", 800, false, 0},
     };
     for (const auto& [appearance, width, maximise, size] : rules) {

@@ -9,12 +9,13 @@ using namespace tolvane::broker::testing;
 
 namespace {
 class SignonTextTest : public SignonFixture {};
-}
+} // namespace
 
 TEST_F(SignonTextTest, WebAddressesBecomeLinksAndTheRestStaysText) {
     const std::pair<QString, QString> cases[] = {
         {"see https://a.example.org/x?y=1&z=2.",
-         "see <a href=\"https://a.example.org/x?y=1&amp;z=2\">https://a.example.org/x?y=1&amp;z=2</a>."},
+         "see <a "
+         "href=\"https://a.example.org/x?y=1&amp;z=2\">https://a.example.org/x?y=1&amp;z=2</a>."},
         {"www.example.org, then", "<a href=\"http://www.example.org\">www.example.org</a>, then"},
         {"<b>not bold</b> & \"quoted\"", "&lt;b&gt;not bold&lt;/b&gt; &amp; &quot;quoted&quot;"},
         {"(http://x.org)", "(<a href=\"http://x.org\">http://x.org</a>)"},
@@ -36,9 +37,12 @@ TEST_F(SignonTextTest, OnlyHttpAndHttpsAddressesAreOpened) {
     EXPECT_TRUE(box.isReadOnly());
     EXPECT_FALSE(box.openLinks());
     const std::pair<const char*, bool> urls[] = {
-        {"https://intranet.example.org/ac/", true}, {"HTTP://example.org", true},
-        {"file:///etc/passwd", false},              {"javascript:alert(1)", false},
-        {"ftp://example.org/", false},              {"http://", false},
+        {"https://intranet.example.org/ac/", true},
+        {"HTTP://example.org", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org/", false},
+        {"http://", false},
         {"relative/page.html", false},
     };
     for (const auto& [url, opened] : urls) {

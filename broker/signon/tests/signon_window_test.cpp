@@ -1,11 +1,10 @@
 #include "broker/signon/signon_window.h"
 #include "broker/signon/verify_code.h"
 #include "fake_site.h"
+#include "qt_printers.h"
 #include "signon_fixture.h"
 #include "support/fixture.h"
 #include "support/process.h"
-#include "qt_printers.h"
-
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,8 +50,7 @@ public:
 
 private:
     DemoSite() : m_db(m_dir.file("demo.db")) {
-        const auto seeded =
-            tolvane::server::testing::runSim({"seed-demo", "--db", m_db});
+        const auto seeded = tolvane::server::testing::runSim({"seed-demo", "--db", m_db});
         if (seeded.status != 0) {
             throw std::runtime_error("seed-demo failed: " + seeded.err);
         }
@@ -88,9 +86,9 @@ TEST_F(SignonWindowTest, DemoCodesSignOnThroughTheWindow) {
             Type(access, "brandt1234");
             EXPECT_EQ(access->text(), "BRANDT1234");
             EXPECT_EQ(access->echoMode(), QLineEdit::Password);
-            EXPECT_EQ(access->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                 access),
-                      '*');
+            EXPECT_EQ(
+                access->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, access),
+                '*');
             SignOnWith("BRANDT1234", "nursing#1")(window);
         })
         .then([](QWidget* message) {
@@ -278,25 +276,35 @@ TEST_F(SignonWindowTest, AnswersTheRealServerCannotGive) {
     };
     QString message;
     const Case cases[] = {
-        {"signed on already", answer("ZRS SIGNON SETUP", {"S", "V", "U", "1", "5", "1"}), {},
-         true, ""},
-        {"no server name", answer("ZRS SIGNON SETUP", {"", "V", "U", "1", "5", "0"}), {}, false,
+        {"signed on already",
+         answer("ZRS SIGNON SETUP", {"S", "V", "U", "1", "5", "1"}),
+         {},
+         true,
+         ""},
+        {"no server name",
+         answer("ZRS SIGNON SETUP", {"", "V", "U", "1", "5", "0"}),
+         {},
+         false,
          ""},
         {"three message lines",
-         answer("ZRS AV CODE", {"42", "0", "0", "", "", "3", "L7", "L8 http://x.org/a", "L9", "L10"}),
+         answer("ZRS AV CODE",
+                {"42", "0", "0", "", "", "3", "L7", "L8 http://x.org/a", "L9", "L10"}),
          {SignOnWith("A", "B"),
           [&](QWidget* w) {
               message = TextOf(w);
               Press(w, "BitBtn1");
           }},
-         true, ""},
-        {"refused", answer("ZRS AV CODE", {"", "1", "0", "Locked out."}),
+         true,
+         ""},
+        {"refused",
+         answer("ZRS AV CODE", {"", "1", "0", "Locked out."}),
          {SignOnWith("A", "B"),
           [&](QWidget* w) {
               message = Describe(w);
               Press(w, "Button1");
           }},
-         false, ""},
+         false,
+         ""},
         {"no user number",
          answer("ZRS AV CODE", {"", "0", "0", "No such user."}),
          {SignOnWith("A", "B"),
@@ -305,7 +313,8 @@ TEST_F(SignonWindowTest, AnswersTheRealServerCannotGive) {
               Press(w, "Button1");
           },
           Close("btnCancel")},
-         false, kCancelled},
+         false,
+         kCancelled},
         {"division refused",
          [](const Message& m) -> std::optional<std::string> {
              if (m.name == "ZRS DIVISION GET") {
@@ -326,7 +335,8 @@ TEST_F(SignonWindowTest, AnswersTheRealServerCannotGive) {
               Press(w, "btnOK");
           }},
          // The refusal's failure text goes with the connect's context call, which clears it.
-         true, ""},
+         true,
+         ""},
     };
     for (const Case& c : cases) {
         message.clear();

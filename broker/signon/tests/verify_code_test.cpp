@@ -185,8 +185,9 @@ TEST_F(VerifyCodeTest, AFailedCallIsTheBrokersFailure) {
         driver.then(Enter("NEW#CODE1", "NEW#CODE1"));
         if (handler) {
             // The broker's own handler took the call's failure: the window stays with a reason.
-            driver.then([](QWidget* b) { Answer(b, QMessageBox::Ok); })
-                .then([](QWidget* w) { Press(w, "btnCancel"); });
+            driver.then([](QWidget* b) { Answer(b, QMessageBox::Ok); }).then([](QWidget* w) {
+                Press(w, "btnCancel");
+            });
         }
         TVCEdit edit(*broker, nullptr);
         const EBrokerError e = FailureOf([&] { EXPECT_FALSE(edit.ChangeVerifyCode("OLD#1")); });

@@ -2,6 +2,7 @@
 // demo site; every message box answered by script.
 #include "app/program.h"
 #include "app/splash_window.h"
+#include "app/timeout_window.h"
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
 #include "common/alert_box.h"
@@ -9,8 +10,10 @@
 #include "mondrel_sim.h"
 #include "qt_printers.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -213,4 +216,36 @@ TEST_F(ProgramTest, RefusedContextAndUnreachableServerEndWithTheBrokersError) {
     EXPECT_TRUE(boxes.shown()[2].text.contains("WSAECONNREFUSED"))
         << boxes.shown()[2].text.toStdString();
     EXPECT_FALSE(unreachable.mainWindow()->isVisible());
+}
+
+TEST_F(ProgramTest, IdleTimeOutAfterTheLoadCountsDownAndClosesUnlessTheUserStays) {
+    auto tolvane = program(kNovak, {"D=110"});
+    ASSERT_TRUE(tolvane->start());
+    TACTimeoutTimer& timer = tolvane->timeoutTimer();
+    // Runs `step` on the count-down window once the tick has opened it.
+    auto whenCountDownOpens = [](std::function<void(TfrmTimeout&)> step) {
+        QTimer::singleShot(0, qApp, [step = std::move(step)] {
+            auto* window = qobject_cast<TfrmTimeout*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr) << "the count-down window is not open";
+            step(*window);
+        });
+    };
+
+    whenCountDownOpens([](TfrmTimeout& window) { window.cmdContinueClick(); });
+    timer.handleTimeout();
+    EXPECT_TRUE(tolvane->mainWindow()->isVisible());
+    EXPECT_TRUE(timer.idleTimer()->isActive()) << "a full new period";
+    EXPECT_EQ(lockSeenByAnotherUser("110"), "1|NOVAK,ALICE");
+
+    whenCountDownOpens([](TfrmTimeout& window) {
+        while (window.isVisible()) {
+            window.timCountDownTimer();
+        }
+    });
+    timer.handleTimeout();
+    EXPECT_TRUE(timer.TimedOut());
+    EXPECT_FALSE(tolvane->mainWindow()->isVisible());
+    EXPECT_EQ(calledProcedures(*tolvane).last(), "TOLV1 UNLOCK");
+    EXPECT_EQ(m_programEnds, 1);
+    EXPECT_EQ(lockSeenByAnotherUser("110"), "0");
 }

@@ -4,38 +4,48 @@
 #include "app/help_window.h"
 #include "app/splash_window.h"
 #include "app/tolvane_application.h"
+#include "broker/qzk_broker.h"
+#include "broker/serverlist/server_list.h"
+#include "broker/signon/help_file.h"
+#include "broker/signon/signon_windows.h"
 #include "common/alert_box.h"
 #include "flowsheet/main_window.h"
 
 #include <QApplication>
-#include <QVariant>
+#include <QScreen>
 #include <exception>
 
 namespace tolvane {
 
 namespace {
-// The application property the help viewer and the sign-on windows read and switch.
-const char* const kHelpFileProperty = "helpFile";
-} // namespace
 
-QString ApplicationHelpFile() {
-    return qApp != nullptr ? qApp->property(kHelpFileProperty).toString() : QString();
-}
-
-void SetApplicationHelpFile(const QString& file) {
-    if (qApp != nullptr) {
-        qApp->setProperty(kHelpFileProperty, file);
+// The main window keeps its designed size, cut to the screen, in the middle of the screen.
+void PlaceOnScreen(QWidget& window) {
+    QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
     }
+    const QRect area = screen->availableGeometry();
+    window.resize(window.size().boundedTo(area.size()));
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(area.center());
+    window.move(frame.topLeft());
 }
+
+} // namespace
 
 TolvaneProgram::TolvaneProgram(QStringList arguments, ProgramHooks hooks)
     : m_hooks(std::move(hooks)), m_calls(std::move(arguments)) {
     if (m_hooks.brokerSetup) {
         m_calls.setBrokerSetup(m_hooks.brokerSetup);
+    } else {
+        m_calls.setBrokerSetup(
+            [](broker::TCCOWQZKBroker& broker) { broker::InstallSignonWindows(broker); });
     }
-    if (m_hooks.chooseServer) {
-        m_calls.setServerChooser(m_hooks.chooseServer);
-    }
+    m_calls.setServerChooser(m_hooks.chooseServer
+                                 ? m_hooks.chooseServer
+                                 : CallLayer::ServerChooser(&broker::ChooseServer));
 }
 
 TolvaneProgram::~TolvaneProgram() {
@@ -63,8 +73,9 @@ bool TolvaneProgram::start() {
     m_splash = std::make_unique<TfrmSplashTolvane>();
     m_splash->showNow();
 
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
-    SetApplicationHelpFile(kTolvaneHelpFile);
+    // The program's name for the desktop; no display name, which would be added to every caption.
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    broker::SetCurrentHelpFile(kTolvaneHelpFile);
 
     MainWindowServices services;
     services.startTimeout = [this](std::function<void()> action, std::function<bool()> condition) {
@@ -74,7 +85,7 @@ bool TolvaneProgram::start() {
     services.stopTimeout = [this] { m_timer.StopTimeoutTimer(); };
     services.showAbout = [](QWidget* parent) { ShowAbout(parent); };
     services.showHelpContents = [](QWidget* parent) {
-        ShowHelpContents(ApplicationHelpFile(), parent);
+        ShowHelpContents(broker::CurrentHelpFile(), parent);
     };
     services.closeSplash = [this] { closeSplash(); };
     services.endProgram =
@@ -97,6 +108,7 @@ bool TolvaneProgram::start() {
         return false;
     }
     closeSplash();
+    PlaceOnScreen(*m_main);
     m_main->show();
     return true;
 }

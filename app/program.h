@@ -14,9 +14,9 @@ class TfrmTolvane;
 
 // What the program leaves to the place it runs in; tests replace these.
 struct ProgramHooks {
-    // Plugs the sign-on windows into the broker once it exists.
+    // Prepares the broker once it exists (default: plugs in the sign-on windows).
     CallLayer::BrokerSetup brokerSetup;
-    // Asks for the server when the command line does not name it.
+    // Asks for the server when the command line does not name it (default: the server list).
     CallLayer::ServerChooser chooseServer;
     // Stops the event loops once the main window has closed (default: QCoreApplication::exit).
     std::function<void()> endProgram;
@@ -53,9 +53,5 @@ private:
     std::unique_ptr<TfrmSplashTolvane> m_splash;
     std::unique_ptr<TfrmTolvane> m_main;
 };
-
-// The application's help file, as the program names it at start-up.
-QString ApplicationHelpFile();
-void SetApplicationHelpFile(const QString& file);
 
 } // namespace tolvane

@@ -1,5 +1,6 @@
 #include "app/tolvane_application.h"
 
+#include "broker/signon/error_report.h"
 #include "common/alert_box.h"
 
 #include <exception>
@@ -11,6 +12,9 @@ TolvaneApplication::TolvaneApplication(int& argc, char** argv) : QApplication(ar
 void TolvaneApplication::reportError(const QString& message) const {
     if (m_report) {
         m_report(message);
+    } else if (broker::ApplicationExceptionHandler()) {
+        // After a window sign-on the broker's handler shows it in its error window.
+        broker::ReportException(message);
     } else {
         AlertBox(message, kErrorReportCaption, kMbIconError);
     }

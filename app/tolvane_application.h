@@ -18,7 +18,8 @@ public:
 
     TolvaneApplication(int& argc, char** argv);
 
-    // Where caught exceptions go; the default shows them in an "Error Encountered" box.
+    // Where caught exceptions go. By default: the broker's exception handler once a sign-on has
+    // installed it ("Error Encountered" window), before that an "Error Encountered" box.
     void setErrorReport(ErrorReport report) { m_report = std::move(report); }
     void reportError(const QString& message) const;
 

@@ -5,6 +5,7 @@
 #include "app/timeout_window.h"
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
+#include "broker/signon/help_file.h"
 #include "common/alert_box.h"
 #include "flowsheet/main_window.h"
 #include "mondrel_sim.h"
@@ -99,7 +100,7 @@ TEST_F(ProgramTest, OpensTheUsersPatientLocksTheRecordAndUnlocksItOnClose) {
     EXPECT_EQ(header(*tolvane, "lblPname"), "ANDERSEN,KARL ");
     EXPECT_EQ(header(*tolvane, "lblSSN"), "666-01-2345");
     EXPECT_EQ(window.LoadStage(), 99);
-    EXPECT_EQ(ApplicationHelpFile(), "Anticoag_help_file.hlp");
+    EXPECT_EQ(broker::CurrentHelpFile(), "Anticoag_help_file.hlp");
     EXPECT_TRUE(tolvane->timeoutTimer().isCreated());
     EXPECT_EQ(tolvane->timeoutTimer().interval(), window.Patient().idleTimeoutSeconds * 1000);
     EXPECT_EQ(calledProcedures(*tolvane),

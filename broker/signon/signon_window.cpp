@@ -114,29 +114,32 @@ TfrmSignon::TfrmSignon(TQZKBroker& broker, QWidget* parent)
     connect(help, &QShortcut::activated, this,
             [this] { Guarded([this] { ShowHelpTopic(this, kHelpTopic); }); });
 
-    applyLargeFontsRule();
+    const bool maximise = applyLargeFontsRule();
     CenterOnScreen(*this);
     m_settings.designed = DesignedValues(*this, *m_ui->introText);
     LoadSignonSettings(m_settings);
     ApplySignonSettings(*this, *m_ui->introText, m_settings);
+    // After the saved place and size, which would otherwise take the maximised state back.
+    if (maximise) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
     m_ui->accessCode->setFocus();
 }
 
 TfrmSignon::~TfrmSignon() = default;
 
-void TfrmSignon::applyLargeFontsRule() {
+bool TfrmSignon::applyLargeFontsRule() {
     const QString appearance =
         ReadRegText(RegistryRoot::currentUser, "Control Panel\\Appearance", "Current");
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int width = screen ? screen->geometry().width() : 800;
     const LargeScreenRule rule = LargeFontsRule(appearance, width);
-    if (!rule.maximise) {
-        return;
+    if (rule.maximise) {
+        QFont font = m_ui->introText->font();
+        font.setPointSize(rule.fontSize);
+        m_ui->introText->setFont(font);
     }
-    setWindowState(windowState() | Qt::WindowMaximized);
-    QFont font = m_ui->introText->font();
-    font.setPointSize(rule.fontSize);
-    m_ui->introText->setFont(font);
+    return rule.maximise;
 }
 
 void TfrmSignon::ShowSetup(const QStringList& setup) {
@@ -172,6 +175,12 @@ void TfrmSignon::btnOkClick() {
         m_broker.setRemoteProcedure("ZRS AV CODE");
         m_broker.Execute();
         const QStringList answer = m_broker.Results();
+        if (answer.isEmpty() && !m_broker.LastErrorText().isEmpty()) {
+            // A failed call that the broker keeps quiet about ends the window as a raised one
+            // does, rather than passing for wrong codes.
+            btnCancelClick();
+            return;
+        }
         const QString user = answer.value(0);
         if (answer.value(1) == "1") {
             const QString reason = answer.value(3);

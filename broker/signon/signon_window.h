@@ -51,7 +51,8 @@ public Q_SLOTS:
 
 private:
     void LoadIntroText();
-    void applyLargeFontsRule();
+    // The large-fonts and narrow-screen rule; true when the window is to be maximised.
+    bool applyLargeFontsRule();
 
     std::unique_ptr<Ui::TfrmSignon> const m_ui;
     TQZKBroker& m_broker;

@@ -99,6 +99,13 @@ TEST_F(SignonSettingsTest, SavedPlaceAndSizeOpenTheWindowAndMode2RemembersThem) 
     }
 }
 
+TEST_F(SignonSettingsTest, LargeFontsMaximiseTheWindow) {
+    WriteRegText(RegistryRoot::currentUser, "Control Panel\\Appearance", "Current",
+                 "Windows Standard (large)");
+    auto window = Window();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+}
+
 TEST_F(SignonSettingsTest, CenterAndNormalDeleteTheSavedPlaceAndCurrentKeepsIt) {
     Save("SignonPos", "2^100^200");
     Save("SignonSiz", "2^700^500");

@@ -125,8 +125,16 @@ TEST_F(SignonWindowTest, ADivisionMustBeChosenFromTheSortedList) {
                     items << list->item(i)->text();
                 }
                 preselected = list->currentItem() ? list->currentItem()->text() : QString();
+                Press(window, "btnHelp");
+            })
+            .then([](QWidget* box) {
+                EXPECT_TRUE(
+                    TextOf(box).startsWith("Select a division from the list and click OK."));
+                Answer(box, QMessageBox::Ok);
+            })
+            .then([](QWidget* window) {
                 // Without a choice OK only says so.
-                list->clearSelection();
+                Child<QListWidget>(window, "DivListBox")->clearSelection();
                 Press(window, "btnOK");
             })
             .then([](QWidget* box) {
@@ -435,4 +443,44 @@ TEST_F(SignonWindowTest, WindowMenuHasPropertiesAndAbout) {
     broker->setConnected(true);
     EXPECT_TRUE(driver.unexpected().isEmpty()) << driver.unexpected().join('\n').toStdString();
     EXPECT_EQ(driver.pending(), 0u);
+}
+
+TEST_F(SignonWindowTest, AFailedSilentSignOnFallsBackToTheWindow) {
+    struct Case {
+        const char* what;
+        QString codes;
+        TLoginMode mode;
+    };
+    const Case cases[] = {{"operating system token", "", lmNTToken},
+                          {"wrong silent codes", "ACC;WRONG", lmAVCodes}};
+    for (const Case& c : cases) {
+        FakeServer server(Site());
+        auto broker = Broker(server.port());
+        broker->setKernelLogIn(false);
+        broker->LogIn().Mode = c.mode;
+        broker->setSilentCodes(c.codes);
+        ModalDriver driver;
+        driver.then(SignOnWith("ACC", "VER"));
+        broker->setConnected(true);
+        EXPECT_TRUE(broker->Connected()) << c.what;
+        EXPECT_FALSE(broker->KernelLogIn()) << c.what;
+        EXPECT_EQ(broker->LogIn().Mode, c.mode) << c.what;
+        EXPECT_EQ(driver.pending(), 0u) << c.what;
+    }
+}
+
+TEST_F(SignonWindowTest, AQuietFailureOfTheCodeCheckEndsTheWindow) {
+    FakeServer server(Site([](const Message& m) -> std::optional<std::string> {
+        if (m.name == "ZRS AV CODE") {
+            return std::string(); // the server goes away
+        }
+        return std::nullopt;
+    }));
+    auto broker = Broker(server.port());
+    broker->setShowErrorMsgs(semQuiet);
+    ModalDriver driver;
+    driver.then(SignOnWith("ACC", "VER"));
+    broker->setConnected(true);
+    EXPECT_FALSE(broker->Connected());
+    EXPECT_TRUE(driver.unexpected().isEmpty()) << driver.unexpected().join('\n').toStdString();
 }

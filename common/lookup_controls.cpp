@@ -318,7 +318,8 @@ void LookupComboBox::focusOutEvent(QFocusEvent* event) {
 
 void LookupComboBox::hidePopup() {
     QComboBox::hidePopup();
-    Q_EMIT closedUp();
+    // After the choice made in the list has reached the box.
+    QTimer::singleShot(0, this, [this] { Q_EMIT closedUp(); });
 }
 
 // ---- LookupListBox

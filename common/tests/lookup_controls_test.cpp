@@ -128,6 +128,7 @@ TEST(LookupComboBox, ChoosingFromTheListAndLeavingTheBox) {
     QSignalSpy closed(box, &LookupComboBox::closedUp);
     box->showPopup();
     box->hidePopup();
+    QApplication::processEvents();
     EXPECT_EQ(closed.size(), 1);
     Q_EMIT box->activated(0);
     ASSERT_EQ(chosen.size(), 1);

@@ -1,0 +1,281 @@
+#include "inr_chart.h"
+
+#include "common/screen_reader.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QFocusEvent>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+
+namespace tolvane {
+
+namespace {
+
+// The money green of an INR in goal, lighter behind the line.
+const QColor kBandColour(192, 220, 192, 170);
+constexpr double kMarkSize = 7;
+constexpr int kDateLabelAngle = -45;
+
+} // namespace
+
+TInrChart::TInrChart(QWidget* parent)
+    : QChartView(parent), m_line(new QLineSeries), m_localMarks(new QScatterSeries),
+      m_outsideMarks(new QScatterSeries), m_bandLow(new QLineSeries), m_bandHigh(new QLineSeries),
+      m_bandArea(new QAreaSeries(m_bandHigh, m_bandLow)), m_dates(new QCategoryAxis),
+      m_values(new QValueAxis) {
+    setObjectName(QStringLiteral("chrtINR"));
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundRoundness(0);
+    QFont titleFont = chart->titleFont();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    chart->setTitleFont(titleFont);
+    chart->setTitleBrush(QBrush(Qt::blue));
+    chart->setTitle(ChartTitle(QString()));
+
+    m_bandArea->setObjectName(QStringLiteral("goalBand"));
+    m_bandArea->setBrush(kBandColour);
+    m_bandArea->setPen(Qt::NoPen);
+    m_line->setObjectName(QStringLiteral("serINR"));
+    m_line->setPen(QPen(Qt::black, 1.5));
+    for (QScatterSeries* marks : {m_localMarks, m_outsideMarks}) {
+        marks->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+        marks->setMarkerSize(kMarkSize);
+    }
+    m_localMarks->setColor(Qt::black);
+    m_localMarks->setBorderColor(Qt::black);
+    m_outsideMarks->setColor(Qt::blue);
+    m_outsideMarks->setBorderColor(Qt::blue);
+
+    // Added first, so that it lies behind the line.
+    chart->addSeries(m_bandArea);
+    chart->addSeries(m_line);
+    chart->addSeries(m_localMarks);
+    chart->addSeries(m_outsideMarks);
+
+    // The axis gives the grid lines at the dated points; the dates themselves are written by
+    // the chart, turned, so that as many as fit can be read.
+    m_dates->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_dates->setLabelsVisible(false);
+    const QFontMetricsF dates(font());
+    const double turn = qDegreesToRadians(double(std::abs(kDateLabelAngle)));
+    m_dateLabelDrop = dates.horizontalAdvance(QStringLiteral("00/00/0000")) * std::sin(turn) +
+                      dates.height() * std::cos(turn) + 10;
+    chart->setMargins(QMargins(4, 4, 12, int(std::ceil(m_dateLabelDrop))));
+    m_values->setRange(0, kInrAxisMaximum);
+    m_values->setTickType(QValueAxis::TicksDynamic);
+    m_values->setTickAnchor(0);
+    m_values->setTickInterval(1);
+    m_values->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(m_dates, Qt::AlignBottom);
+    chart->addAxis(m_values, Qt::AlignLeft);
+    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{
+             m_bandArea, m_line, m_localMarks, m_outsideMarks}) {
+        series->attachAxis(m_dates);
+        series->attachAxis(m_values);
+    }
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumHeight(220);
+    connect(chart, &QChart::plotAreaChanged, this, [this] { layoutLabels(); });
+    rebuildSeries();
+}
+
+QString TInrChart::ValueText(double value) {
+    const bool tenths = std::abs(value * 10 - std::round(value * 10)) < 1e-6;
+    return QString::number(value, 'f', tenths ? 1 : 2);
+}
+
+void TInrChart::setPoints(const QList<InrPoint>& points) {
+    m_points = points;
+    std::stable_sort(m_points.begin(), m_points.end(),
+                     [](const InrPoint& a, const InrPoint& b) { return a.x < b.x; });
+    rebuildSeries();
+}
+
+void TInrChart::setAxisMaximum(double maximum) {
+    m_axisMaximum = std::max(maximum, kInrAxisMaximum);
+    m_values->setRange(0, m_axisMaximum);
+    updateBand();
+}
+
+void TInrChart::setGoal(const QString& goal) {
+    chart()->setTitle(ChartTitle(goal));
+    m_band = ReadGoalRange(goal);
+    if (m_band && m_band->low > m_band->high) {
+        std::swap(m_band->low, m_band->high);
+    }
+    updateBand();
+}
+
+QString TInrChart::title() const {
+    return chart()->title();
+}
+
+QStringList TInrChart::dateLabels() const {
+    return m_dates->categoriesLabels();
+}
+
+void TInrChart::rebuildSeries() {
+    QList<QPointF> line;
+    QList<QPointF> local;
+    QList<QPointF> outside;
+    for (const InrPoint& point : m_points) {
+        line.append({point.x, point.y});
+        (point.outside ? outside : local).append({point.x, point.y});
+    }
+    m_line->replace(line);
+    m_localMarks->replace(local);
+    m_outsideMarks->replace(outside);
+
+    if (m_points.isEmpty()) {
+        m_minX = 0;
+        m_maxX = 1;
+    } else {
+        const double first = m_points.first().x;
+        const double last = m_points.last().x;
+        // Room at both ends so that the first and last marks are not cut in half.
+        const double pad = std::max(3.0, (last - first) * 0.03);
+        m_minX = first - pad;
+        m_maxX = last + pad;
+    }
+    m_dates->setRange(m_minX, m_maxX);
+    m_dates->setStartValue(m_minX);
+    updateBand();
+    layoutLabels();
+}
+
+void TInrChart::updateBand() {
+    const bool shown = m_band.has_value();
+    m_bandArea->setVisible(shown);
+    if (!shown) {
+        return;
+    }
+    const double low = std::clamp(m_band->low, 0.0, m_axisMaximum);
+    const double high = std::clamp(m_band->high, 0.0, m_axisMaximum);
+    m_bandLow->replace(QList<QPointF>{{m_minX, low}, {m_maxX, low}});
+    m_bandHigh->replace(QList<QPointF>{{m_minX, high}, {m_maxX, high}});
+}
+
+void TInrChart::layoutLabels() {
+    const QRectF plot = chart()->plotArea();
+    const double width = plot.width() > 1 ? plot.width() : 600;
+    const double span = m_maxX - m_minX;
+    const auto pixel = [&](double x) { return (x - m_minX) / span * width; };
+
+    // Newest first, so the latest date and value are always shown.
+    // Turned dates need the room of their turned boxes.
+    const QFontMetricsF dateMetrics(font());
+    const double turn = qDegreesToRadians(double(std::abs(kDateLabelAngle)));
+    const double dateSpacing =
+        dateMetrics.horizontalAdvance(QStringLiteral("00/00/0000")) * std::cos(turn) +
+        dateMetrics.height() * std::sin(turn) + 6;
+    QList<int> dates;
+    double lastDate = 1e300;
+    for (qsizetype i = m_points.size() - 1; i >= 0; --i) {
+        const double at = pixel(m_points.at(i).x);
+        if (lastDate - at >= dateSpacing) {
+            dates.prepend(int(i));
+            lastDate = at;
+        }
+    }
+    const QFontMetricsF valueMetrics(font());
+    const double valueSpacing = valueMetrics.horizontalAdvance(QStringLiteral("10.0")) + 6;
+    m_valueMarks.clear();
+    double lastValue = 1e300;
+    for (qsizetype i = m_points.size() - 1; i >= 0; --i) {
+        const double at = pixel(m_points.at(i).x);
+        if (lastValue - at >= valueSpacing) {
+            m_valueMarks.prepend(int(i));
+            lastValue = at;
+        }
+    }
+
+    const QSignalBlocker blocker(m_dates);
+    for (const QString& label : m_dates->categoriesLabels()) {
+        m_dates->remove(label);
+    }
+    m_dateMarks.clear();
+    double end = m_minX;
+    for (const int i : dates) {
+        const InrPoint& point = m_points.at(i);
+        // Category labels must differ and grow; a second point on the same day is not labelled.
+        if (point.x <= end || m_dates->categoriesLabels().contains(point.label)) {
+            continue;
+        }
+        m_dates->append(point.label, point.x);
+        m_dateMarks.append(i);
+        end = point.x;
+    }
+    m_dates->setStartValue(m_minX);
+    m_dates->setRange(m_minX, m_maxX);
+    viewport()->update();
+}
+
+void TInrChart::drawForeground(QPainter* painter, const QRectF& rect) {
+    QChartView::drawForeground(painter, rect);
+    painter->save();
+    painter->setFont(font());
+    const QFontMetricsF metrics(font());
+    if (m_points.isEmpty()) {
+        painter->setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter->drawText(chart()->mapToScene(chart()->plotArea()).boundingRect(), Qt::AlignCenter,
+                          QStringLiteral("No INR values"));
+    }
+    const QRectF plot = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    painter->setPen(palette().color(QPalette::Text));
+    for (const int i : m_dateMarks) {
+        const InrPoint& point = m_points.at(i);
+        const QPointF at = chart()->mapToScene(chart()->mapToPosition({point.x, 0}, m_line));
+        // Turned about the tick's foot, ending there, as a dated axis reads.
+        painter->save();
+        painter->translate(at.x() + 3, plot.bottom() + 6);
+        painter->rotate(kDateLabelAngle);
+        const double w = metrics.horizontalAdvance(point.label);
+        painter->drawText(QPointF(-w, metrics.ascent() / 2), point.label);
+        painter->restore();
+    }
+    for (const int i : m_valueMarks) {
+        const InrPoint& point = m_points.at(i);
+        const QPointF at = chart()->mapToScene(chart()->mapToPosition({point.x, point.y}, m_line));
+        const QString text = ValueText(point.y);
+        const double w = metrics.horizontalAdvance(text);
+        QPainterPath path;
+        path.addText(QPointF(at.x() - w / 2, at.y() - kMarkSize), font(), text);
+        // A white rim keeps the value readable where the line runs through it.
+        painter->strokePath(
+            path, QPen(QColor(255, 255, 255, 230), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->fillPath(path, point.outside ? QColor(Qt::blue) : QColor(Qt::black));
+    }
+    painter->restore();
+}
+
+void TInrChart::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    layoutLabels();
+}
+
+void TInrChart::focusInEvent(QFocusEvent* event) {
+    QChartView::focusInEvent(event);
+    if (!ScreenReaderActive()) {
+        return;
+    }
+    SpeakText(this, QStringLiteral("This chart plots INR as a function of time."));
+    if (m_points.isEmpty()) {
+        SpeakText(this, QStringLiteral("There are no INR values to report."));
+    }
+    for (const InrPoint& point : m_points) {
+        SpeakText(this, QStringLiteral("The INR value was ") + ValueText(point.y));
+        SpeakText(this, QStringLiteral("on ") + point.label);
+    }
+}
+
+} // namespace tolvane

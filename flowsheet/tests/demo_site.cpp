@@ -1,0 +1,90 @@
+#include "demo_site.h"
+
+#include "broker/qzk_broker.h"
+#include "broker/registry_store.h"
+#include "store/database.h"
+#include "support/fixture.h"
+#include "support/process.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace tolvane::testing {
+
+namespace {
+
+const std::string kToday = "2026-03-10";
+
+// The demo site is seeded once per test program; every site serves its own copy.
+const std::string& SeededStore() {
+    static server::testing::TempDir dir;
+    static const std::string store = [] {
+        const std::string path = dir.file("demo.db");
+        const auto seeded = server::testing::runSim({"seed-demo", "--db", path, "--today", kToday});
+        if (seeded.status != 0) {
+            throw std::runtime_error("seed-demo failed: " + seeded.err);
+        }
+        return path;
+    }();
+    return store;
+}
+
+} // namespace
+
+DemoSite::DemoSite(const std::string& sql)
+    : m_dir(std::make_unique<server::testing::TempDir>()), m_store(m_dir->file("site.db")) {
+    std::filesystem::copy_file(SeededStore(), m_store);
+    if (!sql.empty()) {
+        server::Database db(m_store, server::Database::Mode::OpenExisting);
+        db.exec(sql);
+    }
+    m_server = std::make_unique<server::testing::ServerProcess>(
+        m_store, std::vector<std::string>{"--today", kToday});
+}
+
+DemoSite::~DemoSite() = default;
+
+int DemoSite::port() const {
+    return m_server->port();
+}
+
+SiteSession::SiteSession(int port, const QString& codes)
+    : m_broker(std::make_unique<broker::TCCOWQZKBroker>()) {
+    broker::RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu"));
+    m_broker->setServer(QStringLiteral("127.0.0.1"));
+    m_broker->setListenerPort(port);
+    m_broker->setSilentCodes(codes);
+    m_broker->setConnected(true);
+    if (!m_broker->Connected() ||
+        !m_broker->OpenContext(QStringLiteral("TOLV ANTICOAGULATION CONTEXT"))) {
+        throw std::runtime_error("sign-on to the demo site failed");
+    }
+    m_broker->setCallTimeLimit(300);
+    m_broker->setClearParameters(true);
+    m_broker->setClearResults(true);
+}
+
+SiteSession::~SiteSession() {
+    m_broker.reset();
+    broker::RegistryStore::setFolders({}, {});
+}
+
+QStringList SiteSession::call(const QString& procedure, const QStringList& literals) {
+    m_procedures.append(procedure);
+    m_broker->setClearParameters(true);
+    m_broker->setRemoteProcedure(procedure);
+    for (qsizetype i = 0; i < literals.size(); ++i) {
+        m_broker->Param()[int(i)].ParamType = broker::TParamType::literal;
+        m_broker->Param()[int(i)].Value = literals.at(i);
+    }
+    m_broker->Execute();
+    return m_broker->Results();
+}
+
+RemoteCall SiteSession::remoteCall() {
+    return [this](const QString& procedure, const QStringList& literals) {
+        return call(procedure, literals);
+    };
+}
+
+} // namespace tolvane::testing

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "flowsheet/record_session.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+namespace tolvane::broker {
+class TCCOWQZKBroker;
+}
+namespace tolvane::server::testing {
+class ServerProcess;
+class TempDir;
+} // namespace tolvane::server::testing
+
+namespace tolvane::testing {
+
+// The day the demo site is dated around, on the server and in the client alike.
+inline const QDate kDemoToday(2026, 3, 10);
+inline const QString kNovakCodes = QStringLiteral("NOVAK1234;ANTICOAG#1");
+
+// mondrel-sim serving a fresh copy of the demo site on a free loopback port. The SQL given is
+// run on the copy first, for a site set up differently (one clinic, no indications, ...).
+class DemoSite {
+public:
+    explicit DemoSite(const std::string& sql = {});
+    ~DemoSite();
+    DemoSite(const DemoSite&) = delete;
+    DemoSite& operator=(const DemoSite&) = delete;
+
+    int port() const;
+    const std::string& store() const { return m_store; }
+
+private:
+    std::unique_ptr<server::testing::TempDir> m_dir;
+    std::string m_store;
+    std::unique_ptr<server::testing::ServerProcess> m_server;
+};
+
+// A broker signed on to the site and in the anticoagulation context; its calls carry literal
+// parameters, and the procedures called are recorded in order.
+class SiteSession {
+public:
+    explicit SiteSession(int port, const QString& codes = kNovakCodes);
+    ~SiteSession();
+    SiteSession(const SiteSession&) = delete;
+    SiteSession& operator=(const SiteSession&) = delete;
+
+    QStringList call(const QString& procedure, const QStringList& literals = {});
+    RemoteCall remoteCall();
+    const QStringList& procedures() const { return m_procedures; }
+    void clearProcedures() { m_procedures.clear(); }
+
+private:
+    QTemporaryDir m_registry;
+    std::unique_ptr<broker::TCCOWQZKBroker> m_broker;
+    QStringList m_procedures;
+};
+
+} // namespace tolvane::testing

@@ -1,0 +1,335 @@
+// The record load of the header and the Demographics tab against the demo site.
+#include "broker/broker_error.h"
+#include "common/alert_box.h"
+#include "common/lookup_controls.h"
+#include "common/screen_reader.h"
+#include "flowsheet/inr_chart.h"
+#include "record_window.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+using namespace tolvane::testing;
+
+namespace {
+
+QString Text(const RecordWindow& w, const char* label) {
+    return w.find<QLabel>(label)->text();
+}
+
+QColor PanelColour(const RecordWindow& w) {
+    return w.find<QWidget>("pnlINR")->palette().color(QPalette::Window);
+}
+
+// Answers every box with OK and keeps what was shown.
+struct Boxes : AlertScript {
+    explicit Boxes(int count = 0) {
+        for (int i = 0; i < count; ++i) {
+            answer(kIdOk);
+        }
+    }
+    QStringList captions() const {
+        QStringList list;
+        for (const AlertShown& box : shown()) {
+            list.append(box.caption);
+        }
+        return list;
+    }
+};
+
+class RecordLoadTest : public ::testing::Test {
+protected:
+    DemoSite site;
+    SiteSession session{site.port()};
+};
+
+} // namespace
+
+TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
+    Boxes boxes;
+    RecordWindow w(session, "101");
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(w.ended, RecordWindow::Ended::no);
+
+    EXPECT_EQ(Text(w, "lblPname"), "ANDERSEN,KARL ");
+    EXPECT_EQ(Text(w, "lblSSN"), "666-01-2345");
+    EXPECT_FALSE(w.find<QLabel>("lblComplex")->isVisibleTo(&w.window));
+    EXPECT_EQ(Text(w, "lblSadr1"), "418 Cedar Lane ");
+    // Street 2 and 3 empty: the city line moves up to the second line.
+    EXPECT_EQ(Text(w, "lblSadr2"), "Nerith,  OR  97301 ");
+    EXPECT_EQ(Text(w, "lblCSZ"), "");
+    EXPECT_EQ(Text(w, "lblHfone"), "Home Phone: (503) 555-0114 ");
+    EXPECT_EQ(Text(w, "lblWfone"), "Work Phone: (503) 555-0115 ");
+    EXPECT_EQ(w.find<QGroupBox>("gbxContactInfo")->title(), "Official Contact Information");
+    // Message permission 2 ran Apply, as did the persons of the record.
+    EXPECT_EQ(Text(w, "lblMSG"), "OK to leave anticoag information on answering machine. ");
+    EXPECT_EQ(Text(w, "lblSign"), "Pt has a signed agreement.");
+    EXPECT_EQ(Text(w, "lblPMsg"),
+              "OK to leave anticoag message with Wife: Helga Andersen (503) 555-0114.");
+
+    EXPECT_EQ(Text(w, "lblINRval"), "2.6");
+    EXPECT_EQ(Text(w, "lblINRdt"), "03/06/2026");
+    EXPECT_EQ(PanelColour(w), QColor(192, 220, 192));
+    EXPECT_EQ(w.find<QLabel>("lblINRval")->palette().color(QPalette::WindowText),
+              QColor(Qt::black));
+
+    auto* goal = w.find<LookupComboBox>("cbxINRGoal");
+    auto* indication = w.find<LookupComboBox>("cbxIndic");
+    auto* site = w.find<LookupComboBox>("cbxSite");
+    EXPECT_EQ(goal->currentText(), "2.0-3.0");
+    EXPECT_EQ(indication->currentText(), "Atrial fibrillation");
+    EXPECT_EQ(indication->itemText(indication->count() - 1), "Other");
+    EXPECT_EQ(w.record.primaryIcd9, "427.31");
+    EXPECT_EQ(site->currentText(), "Main Anticoagulation Clinic");
+    EXPECT_EQ(site->count(), 2);
+    EXPECT_EQ(Text(w, "lblIndication"), "Primary Indication:");
+    EXPECT_FALSE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(&w.window));
+
+    EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (stable):");
+    EXPECT_EQ(Text(w, "lblPCgoal"), "76%");
+    EXPECT_EQ(Text(w, "lbldenom"), "of 154 INR values:");
+    EXPECT_EQ(Text(w, "lblRSR"), "96%");
+    EXPECT_EQ(Text(w, "lblPctOfVisits"), "of 160 visits:");
+    EXPECT_EQ(Text(w, "lblHCT"), "39.2");
+    EXPECT_EQ(Text(w, "lblHCTdate"), "12/12/2025");
+    EXPECT_EQ(w.find<QGroupBox>("gbxLastHCT")->title(), "Last HCT");
+    EXPECT_TRUE(Text(w, "lblTTR").startsWith("TTR (Rosendaal): "))
+        << Text(w, "lblTTR").toStdString();
+    EXPECT_TRUE(Text(w, "lblTTR").endsWith(" days"));
+
+    auto* chart = w.find<TInrChart>("chrtINR");
+    ASSERT_EQ(chart->points().size(), 154);
+    for (qsizetype i = 1; i < chart->points().size(); ++i) {
+        ASSERT_LT(chart->points()[i - 1].x, chart->points()[i].x);
+    }
+    EXPECT_EQ(chart->points().last().label, "03/06/2026");
+    EXPECT_EQ(chart->title(), "INR  (Goal: 2.0-3.0)");
+    EXPECT_DOUBLE_EQ(chart->axisMaximum(), 7);
+    EXPECT_EQ(chart->serINR()->count(), 154);
+    EXPECT_EQ(w.find<QPushButton>("btnRemind")->text(), "Set &Reminder");
+    EXPECT_EQ(w.record.reminder.state, ReminderState::none);
+    EXPECT_EQ(w.record.salutationName, "Mr. KARL ANDERSEN");
+    EXPECT_TRUE(w.record.preferences.messageMachine);
+    EXPECT_TRUE(w.record.config->encounterFilingAllowed());
+}
+
+TEST_F(RecordLoadTest, ComplexPatientWithReminderDueTodayAndNoDrawDays) {
+    RecordWindow w(session, "102");
+    EXPECT_TRUE(w.find<QLabel>("lblComplex")->isVisibleTo(&w.window));
+    EXPECT_EQ(Text(w, "lblComplex"), "Complex Patient");
+    EXPECT_EQ(w.record.noDrawDays.label, " Tues Thur");
+    EXPECT_EQ(w.record.preferences.morningMeds, true);
+    EXPECT_EQ(w.record.record.bridgingComments.size(), 2);
+    EXPECT_EQ(w.find<LookupComboBox>("cbxINRGoal")->currentText(), "2.5-3.5");
+    EXPECT_EQ(w.record.primaryIcd9, "V43.3");
+
+    EXPECT_EQ(w.find<QPushButton>("btnRemind")->text(), "View &Reminder");
+    EXPECT_EQ(w.find<QPlainTextEdit>("memRemind")->toPlainText(),
+              "Ask about the dental extraction planned for next month.\nBridging plan needed if "
+              "the INR must be held.");
+    ASSERT_EQ(w.record.reminder.state, ReminderState::due);
+    {
+        Boxes boxes(1);
+        w.dem->ShowDueReminder();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].caption, "Reminder");
+        EXPECT_EQ(boxes.shown()[0].text,
+                  "Anticoagulation Reminder message for BELL,MARGARET: \r\n Ask about the dental "
+                  "extraction planned for next month. Bridging plan needed if the INR must be "
+                  "held.");
+        EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Information);
+    }
+    // Shown once per run.
+    Boxes none;
+    w.dem->ShowDueReminder();
+    EXPECT_TRUE(none.shown().isEmpty());
+    EXPECT_EQ(w.record.reminder.state, ReminderState::set);
+}
+
+TEST_F(RecordLoadTest, OutsideInrsJoinTheChartInBlue) {
+    RecordWindow w(session, "103");
+    const auto points = w.find<TInrChart>("chrtINR")->points();
+    int outside = 0;
+    for (const InrPoint& p : points) {
+        outside += p.outside ? 1 : 0;
+    }
+    EXPECT_GT(outside, 0);
+    EXPECT_EQ(points.size(), w.record.localInrs.points.size() + outside);
+    EXPECT_EQ(w.record.salutationName, "Ms. ROSA CHAVEZ");
+    EXPECT_TRUE(w.record.outsideInrLater.has_value());
+}
+
+TEST_F(RecordLoadTest, ClinicWithAppointmentTimesAutomaticIndicationAndBadAddress) {
+    Boxes boxes(1);
+    RecordWindow w(session, "108");
+    ASSERT_EQ(boxes.captions(), QStringList{"Bad Address Indicator"});
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Patient has a 'Bad Address Indicator' flag.\r\nPlease confirm his/her contact "
+              "information and\r\ncorrect it if necessary.");
+    EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(w.find<QGroupBox>("gbxContactInfo")->title(), "TEMPORARY address:");
+    EXPECT_EQ(Text(w, "lblSadr1"), "c/o Sunrise Care Home ");
+    EXPECT_EQ(Text(w, "lblSadr2"), "1400 Orchard Street ");
+    EXPECT_EQ(Text(w, "lblSadr3"), " ");
+    EXPECT_EQ(Text(w, "lblCSZ"), "East Nerith,  OR  97306 ");
+
+    EXPECT_EQ(w.find<LookupComboBox>("cbxSite")->currentText(), "East Anticoagulation Clinic");
+    EXPECT_TRUE(w.record.config->appointmentTimesShown());
+    EXPECT_TRUE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(&w.window));
+    EXPECT_FALSE(Text(w, "lblAutoPrimIndic").isEmpty());
+    EXPECT_EQ(Text(w, "lblIndication"), "Add'l Indication:");
+    EXPECT_EQ(w.record.indicationCaptions.icdPrimLabel, "Add'l Indication:");
+    // The automatic indication is not offered again in the list.
+    const QString code = w.record.config->autoPrimaryIndicationCode;
+    for (const QString& line : w.find<LookupComboBox>("cbxIndic")->lines()) {
+        EXPECT_NE(line.section('^', 1, 1), code);
+    }
+    // Reminder tomorrow: set, not due.
+    EXPECT_EQ(w.find<QPushButton>("btnRemind")->text(), "View &Reminder");
+    EXPECT_EQ(w.record.reminder.state, ReminderState::set);
+    EXPECT_EQ(Text(w, "lblSign"), "NO signed agreement.");
+}
+
+TEST_F(RecordLoadTest, ClinicWithoutParametersLetsTheLoadGoOn) {
+    Boxes boxes(1);
+    RecordWindow w(session, "109");
+    ASSERT_EQ(boxes.captions(), QStringList{"Configuration Required"});
+    EXPECT_EQ(boxes.shown()[0].text, "Tolvane Parameters must be set prior to using this program.");
+    EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(w.record.config);
+    EXPECT_EQ(w.find<LookupComboBox>("cbxSite")->currentText(), "");
+    // Without the configuration the indications were not read either.
+    EXPECT_EQ(w.find<LookupComboBox>("cbxIndic")->count(), 0);
+    EXPECT_TRUE(session.procedures().contains("TOLV1 ACDATA"));
+    EXPECT_EQ(w.ended, RecordWindow::Ended::no);
+}
+
+TEST_F(RecordLoadTest, NewPatientIsSetUpWithoutRecordHistoryOrLock) {
+    RecordWindow w(session, "105");
+    EXPECT_TRUE(w.patient.newPatient);
+    for (const char* procedure : {"TOLV1 ACDATA", "TOLV1 LOCK", "TOLV1 FLOWTT"}) {
+        EXPECT_FALSE(session.procedures().contains(procedure)) << procedure;
+    }
+    EXPECT_EQ(session.procedures().filter("TOLV1 OUTINR").size(), 1);
+    EXPECT_EQ(w.record.history.recentInrText(), "^");
+
+    for (const auto& [control, label, caption] :
+         {std::tuple{"cbxIndic", "lblIndication", "* Primary Indication:"},
+          std::tuple{"cbxINRGoal", "lblINRGoal", "* INR Goal:"},
+          std::tuple{"cbxSite", "lblSiteName", "* Clinic Name:"}}) {
+        EXPECT_EQ(w.find<QWidget>(control)->palette().color(QPalette::Base), kRequiredColour)
+            << control;
+        EXPECT_EQ(Text(w, label), caption);
+    }
+    auto* instructions = w.find<QPlainTextEdit>("memNewPtInst");
+    EXPECT_TRUE(w.find<QWidget>("pnlNewPt")->isVisibleTo(&w.window));
+    EXPECT_EQ(instructions->toPlainText().split('\n'), TDemographicsTab::kNewPatientInstructions);
+    EXPECT_EQ(TDemographicsTab::kNewPatientInstructions.size(), 16);
+    EXPECT_TRUE(instructions->isReadOnly());
+    const char* toggled[] = {"btnRemind", "chrtINR", "gbxLastHCT", "gbxPC", "gbxShow"};
+    for (const char* name : toggled) {
+        EXPECT_FALSE(w.find<QWidget>(name)->isVisibleTo(&w.window)) << name;
+    }
+    EXPECT_EQ(w.record.record.specialInstructions,
+              QStringList{w.header->homePhoneText().trimmed() + ";  " +
+                          w.header->workPhoneText().trimmed()});
+
+    w.find<QPushButton>("btnCloseInstr")->click();
+    EXPECT_FALSE(w.find<QWidget>("pnlNewPt")->isVisibleTo(&w.window));
+    for (const char* name : toggled) {
+        EXPECT_TRUE(w.find<QWidget>(name)->isVisibleTo(&w.window)) << name;
+    }
+}
+
+TEST_F(RecordLoadTest, RecordInUseStopsBeforeTheLock) {
+    RecordWindow w(session, "106");
+    EXPECT_EQ(w.ended, RecordWindow::Ended::recordInUse);
+    EXPECT_EQ(ReadRecordLock(w.record.header.lock).holder, "HOLT,SIMON");
+}
+
+TEST(RecordLoadSites, SingleClinicIsSelectedAndItsKeyUsed) {
+    DemoSite site("UPDATE clinics SET has_parameters = 0 WHERE name LIKE 'East%';");
+    SiteSession session(site.port());
+    Boxes boxes(1); // the patient's bad address
+    RecordWindow w(session, "108");
+    auto* clinics = w.find<LookupComboBox>("cbxSite");
+    ASSERT_EQ(clinics->count(), 1);
+    EXPECT_EQ(clinics->currentText(), "Main Anticoagulation Clinic");
+    EXPECT_EQ(w.patient.clinicKey, "1;Main Anticoagulation Clinic");
+    EXPECT_EQ(w.record.clinicName, "Main Anticoagulation Clinic");
+}
+
+TEST(RecordLoadSites, NoClinicWithParametersStopsTheLoad) {
+    DemoSite site("UPDATE clinics SET has_parameters = 0;");
+    SiteSession session(site.port());
+    Boxes boxes(1);
+    RecordWindow w(session, "101");
+    EXPECT_EQ(w.ended, RecordWindow::Ended::noClinics);
+    ASSERT_EQ(boxes.captions(), QStringList{"Configuration Required"});
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Tolvane Parameters must be set\r\nprior to using this program.");
+    EXPECT_EQ(session.procedures().last(), "TOLVSET GETCLINS");
+}
+
+TEST(RecordLoadSites, BrokenIndicationListKeepsTheEntries) {
+    DemoSite site("DELETE FROM indications;");
+    SiteSession session(site.port());
+    Boxes boxes(1);
+    RecordWindow w(session, "101");
+    ASSERT_EQ(boxes.captions(), QStringList{"Configuration Required"});
+    EXPECT_EQ(boxes.shown()[0].text,
+              "TOLV INDICATIONS FOR CARE Parameter is corrupt.\r\nContact IRM.");
+    EXPECT_EQ(w.find<LookupComboBox>("cbxIndic")->count(), 0);
+    // The recorded indication is shown as it was filed, with its code.
+    EXPECT_EQ(w.find<LookupComboBox>("cbxIndic")->currentText(), "Atrial fibrillation");
+    EXPECT_EQ(w.record.primaryIcd9, "427.31");
+    EXPECT_EQ(w.ended, RecordWindow::Ended::no);
+}
+
+TEST(RecordLoadSites, LostConnectionWhileReadingInrsIsReportedAndTheLoadGoesOn) {
+    DemoSite site;
+    SiteSession real(site.port());
+    Boxes boxes(2);
+    PatientContext patient = *ReadPatientLine(real.call("TOLV PATIENT", {"101"}));
+    ReadProviderLine(real.call("TOLV PROVIDER"), patient);
+    PatientRecord record;
+    // The link fails for the INR calls only; everything else reaches the real server.
+    RemoteCall failing = [&real](const QString& procedure, const QStringList& literals) {
+        if (procedure == "TOLV INR" || procedure == "TOLV1 OUTINR") {
+            throw broker::MakeLinkError("recv", broker::kWsaEtimedout);
+        }
+        return real.call(procedure, literals);
+    };
+    THeaderPanel header;
+    TDemographicsTab dem;
+    RecordLoad load({&patient, &record, failing, [] { return kDemoToday; }}, header, dem);
+    ASSERT_TRUE(load.readClinicList());
+    load.applyClinicConfiguration();
+    load.readLabValuesAndContacts();
+    load.readOutsideInrsAndPercentInGoal();
+    ASSERT_EQ(boxes.captions(), (QStringList{"Connection Error", "Connection Error"}));
+    EXPECT_EQ(boxes.shown()[0].text, "A problem was encountered communicating with the server.");
+    EXPECT_EQ(boxes.shown()[1].text, "A problem was encountered communicating with the servers.");
+    EXPECT_TRUE(dem.chart()->points().isEmpty());
+    EXPECT_EQ(header.lastInrText(), "");
+    // The load went on past both.
+    EXPECT_TRUE(real.procedures().contains("TOLV3 PTFONE"));
+    EXPECT_TRUE(real.procedures().contains("TOLV1 PCGOAL"));
+}
+
+TEST_F(RecordLoadTest, ScreenReaderMakesTheTextsTabStops) {
+    ScreenReaderScript reader;
+    RecordWindow w(session, "101");
+    for (const char* name : {"lblPname", "lblSSN", "lblINRval", "lblINRdt", "lblSadr1", "lblSadr2",
+                             "lblHfone", "lblPCgoal", "lblRSR", "lblHCT", "chrtINR"}) {
+        EXPECT_EQ(w.find<QWidget>(name)->focusPolicy(), Qt::TabFocus) << name;
+    }
+    // Empty address lines and a hidden automatic indication are left out.
+    EXPECT_EQ(w.find<QWidget>("lblCSZ")->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(w.find<QWidget>("lblAutoPrimIndic")->focusPolicy(), Qt::NoFocus);
+}

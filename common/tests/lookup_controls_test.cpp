@@ -130,6 +130,8 @@ TEST(LookupComboBox, ChoosingFromTheListAndLeavingTheBox) {
     box->hidePopup();
     QApplication::processEvents();
     EXPECT_EQ(closed.size(), 1);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     Q_EMIT box->activated(0);
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(box->currentLine(), kClinics.at(0));

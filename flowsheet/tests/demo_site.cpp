@@ -7,6 +7,7 @@
 #include "support/process.h"
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 namespace tolvane::testing {
@@ -15,25 +16,30 @@ namespace {
 
 const std::string kToday = "2026-03-10";
 
-// The demo site is seeded once per test program; every site serves its own copy.
-const std::string& SeededStore() {
+// Each variant of the demo site is seeded once per test program; every site serves its own
+// copy.
+std::string SeededStore(const std::vector<std::string>& seedArguments) {
     static server::testing::TempDir dir;
-    static const std::string store = [] {
-        const std::string path = dir.file("demo.db");
-        const auto seeded = server::testing::runSim({"seed-demo", "--db", path, "--today", kToday});
-        if (seeded.status != 0) {
-            throw std::runtime_error("seed-demo failed: " + seeded.err);
-        }
-        return path;
-    }();
-    return store;
+    static std::map<std::vector<std::string>, std::string> stores;
+    const auto found = stores.find(seedArguments);
+    if (found != stores.end()) {
+        return found->second;
+    }
+    const std::string path = dir.file("demo" + std::to_string(stores.size()) + ".db");
+    std::vector<std::string> arguments = {"seed-demo", "--db", path, "--today", kToday};
+    arguments.insert(arguments.end(), seedArguments.begin(), seedArguments.end());
+    const auto seeded = server::testing::runSim(arguments);
+    if (seeded.status != 0) {
+        throw std::runtime_error("seed-demo failed: " + seeded.err);
+    }
+    return stores[seedArguments] = path;
 }
 
 } // namespace
 
-DemoSite::DemoSite(const std::string& sql)
+DemoSite::DemoSite(const std::vector<std::string>& seedArguments, const std::string& sql)
     : m_dir(std::make_unique<server::testing::TempDir>()), m_store(m_dir->file("site.db")) {
-    std::filesystem::copy_file(SeededStore(), m_store);
+    std::filesystem::copy_file(SeededStore(seedArguments), m_store);
     if (!sql.empty()) {
         server::Database db(m_store, server::Database::Mode::OpenExisting);
         db.exec(sql);

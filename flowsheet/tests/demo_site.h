@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tolvane::broker {
 class TCCOWQZKBroker;
@@ -23,11 +24,13 @@ namespace tolvane::testing {
 inline const QDate kDemoToday(2026, 3, 10);
 inline const QString kNovakCodes = QStringLiteral("NOVAK1234;ANTICOAG#1");
 
-// mondrel-sim serving a fresh copy of the demo site on a free loopback port. The SQL given is
-// run on the copy first, for a site set up differently (one clinic, no indications, ...).
+// mondrel-sim serving a fresh copy of the demo site on a free loopback port. The seed
+// arguments choose a variant of the site ("--variant", "single-clinic"); the SQL given is run
+// on the copy before it is served, for a site set up differently still.
 class DemoSite {
 public:
-    explicit DemoSite(const std::string& sql = {});
+    explicit DemoSite(const std::vector<std::string>& seedArguments = {},
+                      const std::string& sql = {});
     ~DemoSite();
     DemoSite(const DemoSite&) = delete;
     DemoSite& operator=(const DemoSite&) = delete;

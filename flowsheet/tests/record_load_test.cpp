@@ -6,11 +6,15 @@
 #include "flowsheet/inr_chart.h"
 #include "record_window.h"
 
+#include <QApplication>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -51,6 +55,12 @@ protected:
 } // namespace
 
 TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
+    // What the server holds, read beside the load, so the test follows the demo data.
+    SiteSession beside(site.port());
+    const QStringList inrs = beside.call("TOLV INR", {"101"});
+    const QStringList percent = beside.call("TOLV1 PCGOAL", {"101", "1"}).value(0).split('^');
+    const QStringList rate = beside.call("TOLV2 SHOWRATE", {"101"}).value(0).split('^');
+    const QStringList hct = beside.call("TOLV HCT", {"101"}).value(0).split('^');
     Boxes boxes;
     RecordWindow w(session, "101");
     EXPECT_TRUE(boxes.shown().isEmpty());
@@ -72,8 +82,8 @@ TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
     EXPECT_EQ(Text(w, "lblPMsg"),
               "OK to leave anticoag message with Wife: Helga Andersen (503) 555-0114.");
 
-    EXPECT_EQ(Text(w, "lblINRval"), "2.6");
-    EXPECT_EQ(Text(w, "lblINRdt"), "03/06/2026");
+    EXPECT_EQ(Text(w, "lblINRval"), inrs.value(0).section('^', 0, 0));
+    EXPECT_EQ(Text(w, "lblINRdt"), inrs.value(0).section('^', 2, 2));
     EXPECT_EQ(PanelColour(w), QColor(192, 220, 192));
     EXPECT_EQ(w.find<QLabel>("lblINRval")->palette().color(QPalette::WindowText),
               QColor(Qt::black));
@@ -91,26 +101,26 @@ TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
     EXPECT_FALSE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(&w.window));
 
     EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (stable):");
-    EXPECT_EQ(Text(w, "lblPCgoal"), "76%");
-    EXPECT_EQ(Text(w, "lbldenom"), "of 154 INR values:");
-    EXPECT_EQ(Text(w, "lblRSR"), "96%");
-    EXPECT_EQ(Text(w, "lblPctOfVisits"), "of 160 visits:");
-    EXPECT_EQ(Text(w, "lblHCT"), "39.2");
-    EXPECT_EQ(Text(w, "lblHCTdate"), "12/12/2025");
+    EXPECT_EQ(Text(w, "lblPCgoal"), percent.value(0) + "%");
+    EXPECT_EQ(Text(w, "lbldenom"), "of " + percent.value(1) + " INR values:");
+    EXPECT_EQ(Text(w, "lblRSR"), rate.value(0) + "%");
+    EXPECT_EQ(Text(w, "lblPctOfVisits"), "of " + rate.value(1) + " visits:");
+    EXPECT_EQ(Text(w, "lblHCT"), hct.value(0));
+    EXPECT_EQ(Text(w, "lblHCTdate"), hct.value(1));
     EXPECT_EQ(w.find<QGroupBox>("gbxLastHCT")->title(), "Last HCT");
     EXPECT_TRUE(Text(w, "lblTTR").startsWith("TTR (Rosendaal): "))
         << Text(w, "lblTTR").toStdString();
     EXPECT_TRUE(Text(w, "lblTTR").endsWith(" days"));
 
     auto* chart = w.find<TInrChart>("chrtINR");
-    ASSERT_EQ(chart->points().size(), 154);
+    ASSERT_EQ(chart->points().size(), inrs.size());
     for (qsizetype i = 1; i < chart->points().size(); ++i) {
         ASSERT_LT(chart->points()[i - 1].x, chart->points()[i].x);
     }
-    EXPECT_EQ(chart->points().last().label, "03/06/2026");
+    EXPECT_EQ(chart->points().last().label, Text(w, "lblINRdt"));
     EXPECT_EQ(chart->title(), "INR  (Goal: 2.0-3.0)");
     EXPECT_DOUBLE_EQ(chart->axisMaximum(), 7);
-    EXPECT_EQ(chart->serINR()->count(), 154);
+    EXPECT_EQ(chart->serINR()->count(), inrs.size());
     EXPECT_EQ(w.find<QPushButton>("btnRemind")->text(), "Set &Reminder");
     EXPECT_EQ(w.record.reminder.state, ReminderState::none);
     EXPECT_EQ(w.record.salutationName, "Mr. KARL ANDERSEN");
@@ -253,19 +263,22 @@ TEST_F(RecordLoadTest, RecordInUseStopsBeforeTheLock) {
 }
 
 TEST(RecordLoadSites, SingleClinicIsSelectedAndItsKeyUsed) {
-    DemoSite site("UPDATE clinics SET has_parameters = 0 WHERE name LIKE 'East%';");
+    // Followed by a clinic without parameters, so the one clinic's key must take its place.
+    DemoSite site({"--variant", "single-clinic"},
+                  "UPDATE patients SET clinic_id = 3 WHERE id = 108;");
     SiteSession session(site.port());
     Boxes boxes(1); // the patient's bad address
     RecordWindow w(session, "108");
     auto* clinics = w.find<LookupComboBox>("cbxSite");
     ASSERT_EQ(clinics->count(), 1);
     EXPECT_EQ(clinics->currentText(), "Main Anticoagulation Clinic");
+    EXPECT_EQ(w.patient.clinicKeyAtLoad.section(';', 0, 0), "3");
     EXPECT_EQ(w.patient.clinicKey, "1;Main Anticoagulation Clinic");
     EXPECT_EQ(w.record.clinicName, "Main Anticoagulation Clinic");
 }
 
 TEST(RecordLoadSites, NoClinicWithParametersStopsTheLoad) {
-    DemoSite site("UPDATE clinics SET has_parameters = 0;");
+    DemoSite site({}, "UPDATE clinics SET has_parameters = 0;");
     SiteSession session(site.port());
     Boxes boxes(1);
     RecordWindow w(session, "101");
@@ -277,7 +290,7 @@ TEST(RecordLoadSites, NoClinicWithParametersStopsTheLoad) {
 }
 
 TEST(RecordLoadSites, BrokenIndicationListKeepsTheEntries) {
-    DemoSite site("DELETE FROM indications;");
+    DemoSite site({"--variant", "broken-indications"});
     SiteSession session(site.port());
     Boxes boxes(1);
     RecordWindow w(session, "101");
@@ -332,4 +345,180 @@ TEST_F(RecordLoadTest, ScreenReaderMakesTheTextsTabStops) {
     // Empty address lines and a hidden automatic indication are left out.
     EXPECT_EQ(w.find<QWidget>("lblCSZ")->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(w.find<QWidget>("lblAutoPrimIndic")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(RecordLoadTest, LastInrColouringAcrossTheDemoPatients) {
+    const QColor green(192, 220, 192);
+    struct Case {
+        const char* patient;
+        QColor panel; // invalid: the panel keeps its own colour
+        QString value;
+    } cases[] = {
+        {"102", Qt::red, ""},     // below the goal
+        {"104", Qt::red, ""},     // above the goal
+        {"108", green, ""},       // on the lower bound
+        {"111", {}, ""},          // no INR at all
+        {"112", Qt::red, ">8.0"}, // the newest, an outside result, keeps its sign
+        {"113", Qt::red, "10.0"}, // the lab's ">10.0" shows without its sign
+    };
+    for (const auto& c : cases) {
+        Boxes boxes(1); // 108's bad address
+        RecordWindow w(session, c.patient);
+        const QColor plain = QWidget().palette().color(QPalette::Window);
+        EXPECT_EQ(PanelColour(w), c.panel.isValid() ? c.panel : plain) << c.patient;
+        if (!c.value.isEmpty()) {
+            EXPECT_EQ(Text(w, "lblINRval"), c.value) << c.patient;
+        }
+    }
+}
+
+TEST_F(RecordLoadTest, OutsideValuesAboveSevenRaiseTheAxis) {
+    RecordWindow w(session, "112");
+    auto* chart = w.find<TInrChart>("chrtINR");
+    EXPECT_GT(chart->axisMaximum(), 7);
+    double highest = 0;
+    for (const InrPoint& p : chart->points()) {
+        highest = std::max(highest, p.outside ? p.y : 0.0);
+    }
+    EXPECT_DOUBLE_EQ(chart->axisMaximum(), highest);
+    EXPECT_EQ(w.record.outsideInrLater, true);
+}
+
+TEST_F(RecordLoadTest, ReminderFiledWhenTheUserLeavesAndReadBackNextTime) {
+    {
+        RecordWindow w(session, "110");
+        auto* remind = w.find<QPushButton>("btnRemind");
+        remind->click();
+        EXPECT_TRUE(w.find<QWidget>("pnlRemind")->isVisibleTo(&w.window));
+        EXPECT_EQ(w.find<QDateEdit>("dtpRemind")->date(), kDemoToday);
+
+        Boxes boxes(3);
+        w.find<QPushButton>("btnRemOK")->click();
+        EXPECT_EQ(boxes.captions(), QStringList{"Reminder Text Needed"});
+        w.find<QPlainTextEdit>("memRemind")
+            ->setPlainText("Recheck INR after antibiotics.\n\nCall "
+                           "the daughter.");
+        w.find<QPushButton>("btnRemOK")->click();
+        EXPECT_EQ(boxes.captions(), (QStringList{"Reminder Text Needed", "Future Dates Only"}));
+        EXPECT_EQ(boxes.shown()[1].text, "Reminder date must be in the future");
+
+        w.find<QDateEdit>("dtpRemind")->setDate(kDemoToday.addDays(14));
+        AlertScript leave;
+        leave.answer(kIdOk).answer(kIdYes);
+        QSignalSpy exit(w.dem, &TDemographicsTab::exitRequested);
+        w.find<QPushButton>("btnRemOK")->click();
+        ASSERT_EQ(leave.shown().size(), 2);
+        EXPECT_EQ(leave.shown()[0].caption, "Reminder Complete");
+        EXPECT_EQ(leave.shown()[0].text, "Reminder Set");
+        EXPECT_EQ(leave.shown()[1].caption, "Exit Now?");
+        EXPECT_EQ(leave.shown()[1].text, "Do you want to EXIT the program at this time?");
+        EXPECT_EQ(leave.shown()[1].buttons, (QList<int>{kIdYes, kIdNo}));
+        EXPECT_EQ(exit.size(), 1);
+        EXPECT_EQ(remind->text(), "View &Reminder");
+        EXPECT_EQ(w.record.reminder.state, ReminderState::set);
+        EXPECT_EQ(session.procedures().last(), "TOLV2 REMIND");
+        session.call("TOLV1 UNLOCK", {"110"});
+    }
+    const QStringList record = session.call("TOLV1 ACDATA", {"110"});
+    // Piece 1 is not read; the blank line was not sent, so nothing after it is lost.
+    EXPECT_EQ(record.value(4).section('^', 1), "Recheck INR after antibiotics.^Call the daughter.");
+    EXPECT_EQ(record.value(3).section('^', 17, 17), "03/24/2026");
+}
+
+TEST_F(RecordLoadTest, ReminderKeptForTheVisitOrCleared) {
+    RecordWindow w(session, "102");
+    auto* remind = w.find<QPushButton>("btnRemind");
+    remind->click();
+    // "View &Reminder" keeps the reminder's own date.
+    EXPECT_EQ(w.find<QDateEdit>("dtpRemind")->date(), kDemoToday);
+    w.find<QDateEdit>("dtpRemind")->setDate(kDemoToday.addDays(1));
+    {
+        AlertScript stay;
+        stay.answer(kIdOk).answer(kIdNo);
+        w.find<QPushButton>("btnRemOK")->click();
+        EXPECT_EQ(stay.shown().size(), 2);
+    }
+    EXPECT_FALSE(session.procedures().contains("TOLV2 REMIND"));
+    EXPECT_EQ(w.record.reminder.date, kDemoToday.addDays(1));
+
+    remind->click();
+    w.find<QPushButton>("btnRemCan")->click();
+    EXPECT_FALSE(w.find<QWidget>("pnlRemind")->isVisibleTo(&w.window));
+
+    remind->click();
+    Boxes cleared(1);
+    w.find<QPushButton>("btnRemClear")->click();
+    ASSERT_EQ(cleared.captions(), QStringList{"Reminder Cleared"});
+    EXPECT_EQ(cleared.shown()[0].text, "Reminder will be eliminated upon completion.");
+    EXPECT_EQ(cleared.shown()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(w.record.reminder.state, ReminderState::cleared);
+    EXPECT_TRUE(w.find<QPlainTextEdit>("memRemind")->toPlainText().isEmpty());
+    EXPECT_EQ(remind->text(), "Set &Reminder");
+    EXPECT_FALSE(w.find<QWidget>("pnlRemind")->isVisibleTo(&w.window));
+    // Nothing is shown at the next activation.
+    AlertScript none;
+    w.dem->ShowDueReminder();
+    EXPECT_TRUE(none.shown().isEmpty());
+}
+
+TEST_F(RecordLoadTest, AnotherClinicBringsItsConfigurationAndVisitString) {
+    RecordWindow w(session, "101");
+    auto* clinics = w.find<LookupComboBox>("cbxSite");
+    const QString visitAtLoad = w.patient.visitString;
+    const int east = clinics->indexOfPiece(1, "East Anticoagulation Clinic");
+    ASSERT_GE(east, 0);
+    QSignalSpy applied(w.header, &THeaderPanel::clinicConfigurationApplied);
+    session.clearProcedures();
+    Q_EMIT clinics->activated(east);
+    EXPECT_EQ(session.procedures(),
+              (QStringList{"TOLVSET GET", "TOLVSET INDICS", "TOLV APPTMTCH"}));
+    EXPECT_EQ(w.patient.clinicKey, "2;East Anticoagulation Clinic");
+    EXPECT_TRUE(w.record.clinicChanged);
+    EXPECT_EQ(w.record.clinicName, "East Anticoagulation Clinic");
+    EXPECT_EQ(applied.size(), 1);
+    EXPECT_TRUE(w.patient.visitString.startsWith("2;")) << w.patient.visitString.toStdString();
+    EXPECT_NE(w.patient.visitString, visitAtLoad);
+    EXPECT_EQ(Text(w, "lblIndication"), "Add'l Indication:");
+    EXPECT_TRUE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(&w.window));
+    // The indication stays as it was chosen.
+    EXPECT_EQ(w.find<LookupComboBox>("cbxIndic")->currentText(), "Atrial fibrillation");
+
+    Q_EMIT clinics->activated(clinics->indexOfPiece(1, "Main Anticoagulation Clinic"));
+    EXPECT_FALSE(w.record.clinicChanged);
+    EXPECT_EQ(Text(w, "lblIndication"), "Primary Indication:");
+}
+
+TEST_F(RecordLoadTest, SwitchTogglesStableAndAllVisits) {
+    ScreenReaderScript reader;
+    RecordWindow w(session, "102");
+    const QStringList all = session.call("TOLV1 PCGOAL", {"102", ""}).value(0).split('^');
+    reader.clear();
+    w.find<QPushButton>("btnSwitch")->click();
+    EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (ALL):");
+    EXPECT_EQ(Text(w, "lblPCgoal"), all.value(0) + "%");
+    EXPECT_EQ(Text(w, "lbldenom"), "of " + all.value(1) + " INR values:");
+    EXPECT_EQ(reader.spoken(),
+              (QStringList{"Percent in Goal (ALL):", Text(w, "lbldenom"), Text(w, "lblPCgoal")}));
+    w.find<QPushButton>("btnSwitch")->click();
+    EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (stable):");
+}
+
+TEST_F(RecordLoadTest, ScreenReaderHearsTheChartAndTheReminderPanel) {
+    RecordWindow w(session, "110");
+    w.window.show();
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    ScreenReaderScript reader;
+    w.find<QWidget>("chrtINR")->setFocus(Qt::TabFocusReason);
+    const auto& points = w.dem->chart()->points();
+    ASSERT_EQ(points.size(), 3);
+    QStringList expected{"This chart plots INR as a function of time."};
+    for (const InrPoint& p : points) {
+        expected << "The INR value was " + TInrChart::ValueText(p.y) << "on " + p.label;
+    }
+    EXPECT_EQ(reader.spoken(), expected);
+
+    reader.clear();
+    w.find<QPushButton>("btnRemind")->click();
+    EXPECT_EQ(reader.spoken(), QStringList{"Enter the date of the Reminder."});
 }

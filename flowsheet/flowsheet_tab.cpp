@@ -2,7 +2,6 @@
 
 #include "broker/signon/error_report.h"
 #include "common/alert_box.h"
-#include "common/clock.h"
 #include "common/date_text.h"
 #include "common/window_scaling.h"
 #include "flowsheet/memo_lines.h"
@@ -42,6 +41,8 @@ int DesignPixels(const QWidget& widget, int pixels) {
 FlowsheetTab::FlowsheetTab(QWidget* parent) : QWidget(parent), m_ui(new Ui::FlowsheetTab) {
     m_ui->setupUi(this);
     Ui::FlowsheetTab& ui = *m_ui;
+    // Giving the tab the focus puts it in the history.
+    setFocusProxy(ui.stgAC);
 
     QStringList captions;
     for (const char* caption : kCaptions) {
@@ -63,6 +64,10 @@ FlowsheetTab::FlowsheetTab(QWidget* parent) : QWidget(parent), m_ui(new Ui::Flow
     const int shortField = fontMetrics().averageCharWidth() * 9;
     ui.edtEditINR->setMinimumWidth(shortField);
     ui.edtTWD->setMinimumWidth(shortField);
+    // Read-only: it follows the daily dosing, so it looks unlike the boxes that can be typed in.
+    QPalette fixed = ui.edtTWD->palette();
+    fixed.setColor(QPalette::Base, fixed.color(QPalette::Window));
+    ui.edtTWD->setPalette(fixed);
     ui.gbxEdit->setVisible(false);
     // An entry date that cannot be read shows blank (the picker's lowest date) until picked.
     ui.dtpEdit->setSpecialValueText(QStringLiteral(" "));
@@ -279,8 +284,7 @@ void FlowsheetTab::loadEditRow(int row) {
     };
     const QString date = cell(colDate);
     ui.gbxEdit->setTitle(kEditCaption + QStringLiteral(" - ") + date);
-    const QDate loaded =
-        ReadShortDate(date, m_services.clock ? m_services.clock->today() : QDate::currentDate());
+    const QDate loaded = ReadShortDate(date, today());
     {
         const QSignalBlocker quiet(ui.dtpEdit);
         ui.dtpEdit->setDate(loaded.isValid() ? loaded : ui.dtpEdit->minimumDate());
@@ -310,9 +314,9 @@ bool FlowsheetTab::applyEdit() {
                  QStringLiteral("Apply Changes"), kMbYesNo | kMbIconQuestion) != kIdYes) {
         return false;
     }
-    if (m_services.context == nullptr || m_services.clock == nullptr || !m_services.sendLog) {
-        broker::ReportException(QStringLiteral("The flowsheet is not connected to the server; "
-                                               "nothing was changed."));
+    if (m_services.context == nullptr || !m_services.now || !m_services.sendLog) {
+        reportError(QStringLiteral("The flowsheet is not connected to the server; nothing was "
+                                   "changed."));
         return false;
     }
     EntryEditValues values;
@@ -323,13 +327,12 @@ bool FlowsheetTab::applyEdit() {
     values.memo = MemoLines(*ui.memEDIT);
     values.removeComplications = ui.ckbEditCompR->isChecked();
     values.deleteEntry = ui.ckbEditDel->isChecked();
-    const LogCall call =
-        BuildLogCall(*m_edit, values, *m_services.context, m_services.clock->now());
+    const LogCall call = BuildLogCall(*m_edit, values, *m_services.context, m_services.now());
     try {
         m_services.sendLog(call);
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The server has not taken the change: the row and the open edit stay as they are.
-        broker::ReportCurrentException();
+        reportError(QString::fromUtf8(e.what()));
         return false;
     }
     const int entry = m_edit->entry;
@@ -354,8 +357,7 @@ void FlowsheetTab::ckbEditDelClick() {
     }
     const EditFields before = editFields();
     EditFields cleared;
-    cleared.date = ReadShortDate(m_edit->loadedDate, m_services.clock ? m_services.clock->today()
-                                                                      : QDate::currentDate());
+    cleared.date = ReadShortDate(m_edit->loadedDate, today());
     setEditFields(cleared);
     // The boxes show what a deletion sends; declined or failed, the edit is given back.
     if (!applyEdit()) {
@@ -403,6 +405,18 @@ void FlowsheetTab::setEditFields(const EditFields& fields) {
     ui.edtPN->setText(fields.notice);
     ui.edtTWD->setText(fields.weeklyDose);
     ui.memEDIT->setPlainText(fields.memo);
+}
+
+void FlowsheetTab::reportError(const QString& message) const {
+    if (m_services.reportError) {
+        m_services.reportError(message);
+    } else {
+        broker::ReportException(message);
+    }
+}
+
+QDate FlowsheetTab::today() const {
+    return m_services.now ? m_services.now().date() : QDate::currentDate();
 }
 
 } // namespace tolvane

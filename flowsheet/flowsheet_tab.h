@@ -3,6 +3,7 @@
 #include "flowsheet/model/history.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -16,17 +17,18 @@ class FlowsheetTab;
 
 namespace tolvane {
 
-class Clock;
 struct PatientContext;
 
 // What the Flowsheet tab needs to file an edit: who edits which patient, the time stamped
 // into the edit lines and the way to the server.
 struct FlowsheetServices {
     const PatientContext* context = nullptr;
-    const Clock* clock = nullptr;
-    // Sends "TOLV1 LOG"; throws (broker::EBrokerError) when the link or the server fails, which
-    // the general error report then shows.
+    // The workstation's date and time.
+    std::function<QDateTime()> now;
+    // Sends "TOLV1 LOG"; throws (broker::EBrokerError) when the link or the server fails.
     std::function<void(const LogCall& call)> sendLog;
+    // The general error report; unset: the application's exception handler.
+    std::function<void(const QString& message)> reportError;
 };
 
 // The Flowsheet tab: the history grid, the comments pane, and edit mode, in which one past
@@ -86,6 +88,8 @@ private:
     bool applyEdit();
     EditFields editFields() const;
     void setEditFields(const EditFields& fields);
+    QDate today() const;
+    void reportError(const QString& message) const;
 
     std::unique_ptr<Ui::FlowsheetTab> const m_ui;
     FlowsheetServices m_services;

@@ -1,12 +1,16 @@
 #include "flowsheet/main_window.h"
 
+#include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "flowsheet/flowsheet_tab.h"
+#include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QPushButton>
 #include <exception>
 
 namespace tolvane {
@@ -45,6 +49,23 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, [this] { setStaysOnTop(false); });
     m_ui->tsDem->installEventFilter(this);
 
+    m_flowTab = new FlowsheetTab(m_ui->tsFlow);
+    m_ui->layFlow->setContentsMargins(0, 0, 0, 0);
+    m_ui->layFlow->addWidget(m_flowTab);
+    m_ui->tsFlow->setFocusProxy(m_flowTab);
+    m_flowTab->setServices(
+        {&m_patient, [this] { return QDateTime(today(), QTime::currentTime()); },
+         // Straight through the broker: corrections stay out of the call history.
+         [this](const LogCall& call) { SendLogCall(m_calls.Broker(), call); },
+         [this](const QString& message) {
+             if (m_services.reportError) {
+                 m_services.reportError(message);
+             }
+         }});
+    m_shownTab = m_ui->pcMain->currentWidget();
+    connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
+    connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
+
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
 }
 
@@ -59,7 +80,8 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::readPatientArgument, &TfrmTolvane::stayOnTopWhileLoading,
         &TfrmTolvane::readPatient,         &TfrmTolvane::checkPatient,
         &TfrmTolvane::showProgrammerItems, &TfrmTolvane::readUser,
-        &TfrmTolvane::readRecordAndLock,   &TfrmTolvane::finishLoad,
+        &TfrmTolvane::readRecordAndLock,   &TfrmTolvane::readHistory,
+        &TfrmTolvane::finishLoad,
     };
     m_loading = true;
     for (const LoadStep step : kSteps) {
@@ -89,6 +111,8 @@ TfrmTolvane::Step TfrmTolvane::beginLoad() {
     m_reminderDue = false;
     m_reminderMessage.clear();
     m_outsideLabLocation.clear();
+    m_history = History();
+    m_flowTab->showHistory(nullptr);
     m_loadStage = kStageCreating;
     return Step::next;
 }
@@ -210,6 +234,17 @@ TfrmTolvane::Step TfrmTolvane::readRecordAndLock() {
     m_calls.CallRemote(QStringLiteral("TOLV1 LOCK"),
                        {m_patient.patientNumber + '^' + m_patient.userNumber});
     m_recordLocked = true;
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::readHistory() {
+    // A new patient has no history; the grid stays empty.
+    if (m_patient.newPatient) {
+        return Step::next;
+    }
+    m_calls.CallRemote(QStringLiteral("TOLV1 FLOWTT"), {m_patient.patientNumber});
+    m_history = History::Load(m_calls.Results(), today());
+    m_flowTab->showHistory(&m_history);
     return Step::next;
 }
 
@@ -341,6 +376,33 @@ void TfrmTolvane::mnuTolvaneHelpClick() {
 
 void TfrmTolvane::mnuHelpBrokerClick() {
     m_calls.ShowCallHistory(this);
+}
+
+void TfrmTolvane::mnuFlowSheetClick() {
+    m_ui->pcMain->setCurrentWidget(m_ui->tsFlow);
+    m_ui->tsFlow->setFocus();
+}
+
+void TfrmTolvane::pcMainChange(int index) {
+    QWidget* const left = m_shownTab;
+    QWidget* const shown = m_ui->pcMain->widget(index);
+    m_shownTab = shown;
+    if (m_returningToTab) {
+        return;
+    }
+    if (left == m_ui->tsFlow && shown != m_ui->tsFlow) {
+        // The daily dosing of the new entry is changing while its button offers "&OK".
+        const auto* dosing = findChild<QPushButton*>(QStringLiteral("btnDD"));
+        if (!m_flowTab->tsFlowExit(dosing != nullptr && dosing->text() == QLatin1String("&OK"))) {
+            m_returningToTab = true;
+            m_ui->pcMain->setCurrentWidget(m_ui->tsFlow);
+            m_returningToTab = false;
+            return;
+        }
+    }
+    if (shown == m_ui->tsFlow) {
+        m_flowTab->tsFlowShow();
+    }
 }
 
 void TfrmTolvane::mnuAboutClick() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
 
 #include <QDate>
@@ -14,6 +15,7 @@ class TfrmTolvane;
 namespace tolvane {
 
 class CallLayer;
+class FlowsheetTab;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
 // the help viewer and the splash window belong to the layer above.
@@ -79,6 +81,10 @@ public:
     void mnuTolvaneHelpClick();
     void mnuHelpBrokerClick();
     void mnuAboutClick();
+    void mnuFlowSheetClick();
+
+    // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
+    const History& FlowsheetHistory() const { return m_history; }
 
 protected:
     bool event(QEvent* event) override;
@@ -101,12 +107,16 @@ private:
     Step showProgrammerItems();
     Step readUser();
     Step readRecordAndLock();
+    Step readHistory();
     Step finishLoad();
 
     // Activation, step by step.
     void returnToNormalLevel();
     void showDueReminder();
     void selectEntryPage();
+
+    // The tab rules that run when the main tab changes.
+    void pcMainChange(int index);
 
     void setStaysOnTop(bool onTop);
     void endProgram();
@@ -130,6 +140,11 @@ private:
     // Where the last entry's outside lab result came from (empty: the local lab).
     QString m_outsideLabLocation;
     QString m_statusText;
+
+    FlowsheetTab* m_flowTab = nullptr; // on tsFlow
+    History m_history;
+    QWidget* m_shownTab = nullptr; // the main tab before the change
+    bool m_returningToTab = false; // a tab rule is switching back
 };
 
 } // namespace tolvane

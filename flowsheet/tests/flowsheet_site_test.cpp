@@ -2,7 +2,6 @@
 // deletions sent with "TOLV1 LOG" through a signed-on broker, read back with "TOLV1 FLOWTT".
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
-#include "broker/signon/error_report.h"
 #include "common/alert_box.h"
 #include "common/clock.h"
 #include "flowsheet/flowsheet_tab.h"
@@ -36,9 +35,6 @@ constexpr int kPatientWithoutEntries = 111;
 class FlowsheetSite : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_outerReport = broker::ApplicationExceptionHandler();
-        broker::SetApplicationExceptionHandler(
-            [this](const QString& message) { m_reports.append(message); });
         ASSERT_TRUE(m_dir.isValid());
         broker::RegistryStore::setFolders(m_dir.filePath("lm"), m_dir.filePath("cu"));
         const std::string db = m_dir.filePath("demo.db").toStdString();
@@ -59,15 +55,15 @@ protected:
 
         m_context.userNumber = m_broker->UserInfo().Fields[0];
         m_context.userName = m_broker->UserInfo().Name();
-        m_tab.setServices(
-            {&m_context, &m_clock, [this](const LogCall& call) { SendLogCall(*m_broker, call); }});
+        m_tab.setServices({&m_context, [this] { return m_clock.now(); },
+                           [this](const LogCall& call) { SendLogCall(*m_broker, call); },
+                           [this](const QString& message) { m_reports.append(message); }});
         m_tab.resize(900, 420);
         m_tab.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tab));
     }
 
     void TearDown() override {
-        broker::SetApplicationExceptionHandler(m_outerReport);
         m_broker.reset();
         broker::RegistryStore::setFolders({}, {});
     }
@@ -119,7 +115,6 @@ protected:
     FixedClock m_clock{QDateTime(kToday, QTime(10, 15, 30))};
     History m_history;
     FlowsheetTab m_tab;
-    broker::ExceptionHandler m_outerReport;
     QStringList m_reports; // the general error report
 };
 

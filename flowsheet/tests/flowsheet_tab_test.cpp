@@ -1,6 +1,5 @@
 // The Flowsheet tab on its own, fed with history answers; "TOLV1 LOG" goes to a recorder.
 #include "broker/broker_error.h"
-#include "broker/signon/error_report.h"
 #include "common/alert_box.h"
 #include "common/clock.h"
 #include "flowsheet/flowsheet_tab.h"
@@ -53,13 +52,11 @@ QStringList EntriesAnswer(int entries) {
 class FlowsheetTabTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_outerReport = broker::ApplicationExceptionHandler();
-        broker::SetApplicationExceptionHandler(
-            [this](const QString& message) { m_reports.append(message); });
         m_context.patientNumber = "7";
         m_context.userNumber = "42";
         m_context.userName = "NURSE,PAT";
-        m_tab.setServices({&m_context, &m_clock, [this](const LogCall& call) {
+        m_tab.setServices({&m_context, [this] { return m_clock.now(); },
+                           [this](const LogCall& call) {
                                m_sent.append(call);
                                if (m_failNext) {
                                    m_failNext = false;
@@ -69,13 +66,12 @@ protected:
                                                               "entry is locked",
                                                               broker::kCodeServerError, "");
                                }
-                           }});
+                           },
+                           [this](const QString& message) { m_reports.append(message); }});
         m_tab.resize(900, 420);
         m_tab.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tab));
     }
-
-    void TearDown() override { broker::SetApplicationExceptionHandler(m_outerReport); }
 
     void Load(const QStringList& answer) {
         m_history = History::Load(answer, kToday);
@@ -121,14 +117,12 @@ protected:
     FlowsheetTab m_tab;
     QList<LogCall> m_sent;
     bool m_failNext = false;
-    broker::ExceptionHandler m_outerReport;
     QStringList m_reports; // the general error report
 };
 
 TEST_F(FlowsheetTabTest, GridShowsTheHistory) {
     Load(kAnswer);
     QTableWidget& grid = Grid();
-    EXPECT_EQ(m_tab.objectName(), "tsFlow");
     EXPECT_EQ(grid.toolTip(), "Select ROW to see comments.");
     ASSERT_EQ(grid.columnCount(), 5);
     const char* captions[] = {"INR date", "INR", "Pt Notice", "TWD", "Comp"};

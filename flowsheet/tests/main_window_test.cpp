@@ -44,6 +44,7 @@ Answers PatientInFile() {
         {"TOLV PROVIDER", {"42^Jane Pool^POOL,JANE"}},
         {"TOLV1 ACDATA", {"^", "^", "^", RecordHeader("", "0"), "^", "0"}},
         {"TOLV1 LOCK", {"1"}},
+        {"TOLV1 FLOWTT", {"0,0|03/01/2025^1^2.4^NerithMC^5^35^5|5|5|5|5|5|5^Phone^^POOL,JANE"}},
         {"TOLV1 UNLOCK", {"1"}},
     };
 }
@@ -115,8 +116,8 @@ protected:
     QStringList m_errors;
 };
 
-const QStringList kFullLoad{"TOLV PATIENT",  "TOLV1 PTCHECK", "QLWU HASKEY",
-                            "TOLV PROVIDER", "TOLV1 ACDATA",  "TOLV1 LOCK"};
+const QStringList kFullLoad{"TOLV PATIENT", "TOLV1 PTCHECK", "QLWU HASKEY", "TOLV PROVIDER",
+                            "TOLV1 ACDATA", "TOLV1 LOCK",    "TOLV1 FLOWTT"};
 
 } // namespace
 
@@ -158,20 +159,20 @@ TEST_F(StartUpTest, AnswersThatEndOrShapeTheLoad) {
          "Configuration Required",
          false,
          "TOLV1 PTCHECK"},
-        {"check answers nothing", "TOLV1 PTCHECK", {}, "", true, "TOLV1 LOCK"},
-        {"check answers a word", "TOLV1 PTCHECK", {"YES"}, "", true, "TOLV1 LOCK"},
+        {"check answers nothing", "TOLV1 PTCHECK", {}, "", true, "TOLV1 FLOWTT"},
+        {"check answers a word", "TOLV1 PTCHECK", {"YES"}, "", true, "TOLV1 FLOWTT"},
         {"lock of 0",
          "TOLV1 ACDATA",
          {"^", "^", "^", RecordHeader("", "0")},
          "",
          true,
-         "TOLV1 LOCK"},
+         "TOLV1 FLOWTT"},
         {"empty lock",
          "TOLV1 ACDATA",
          {"^", "^", "^", RecordHeader("", "")},
          "",
          true,
-         "TOLV1 LOCK"},
+         "TOLV1 FLOWTT"},
         {"locked",
          "TOLV1 ACDATA",
          {"^", "^", "^", RecordHeader("", "1|O'HARA, PAT (x)")},

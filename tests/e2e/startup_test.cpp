@@ -105,7 +105,7 @@ TEST_F(ProgramTest, OpensTheUsersPatientLocksTheRecordAndUnlocksItOnClose) {
     EXPECT_EQ(tolvane->timeoutTimer().interval(), window.Patient().idleTimeoutSeconds * 1000);
     EXPECT_EQ(calledProcedures(*tolvane),
               (QStringList{"TOLV PATIENT", "TOLV1 PTCHECK", "QLWU HASKEY", "TOLV PROVIDER",
-                           "TOLV1 ACDATA", "TOLV1 LOCK"}));
+                           "TOLV1 ACDATA", "TOLV1 LOCK", "TOLV1 FLOWTT"}));
     EXPECT_TRUE(window.findChild<QAction*>("mnuHelpBroker")->isVisible()) << "programmer key";
     EXPECT_EQ(lockSeenByAnotherUser("101"), "1|NOVAK,ALICE");
 
@@ -193,6 +193,7 @@ TEST_F(ProgramTest, NewPatientOpensWithoutRecordOrLock) {
     tolvane->mainWindow()->close();
     EXPECT_FALSE(calledProcedures(*tolvane).contains("TOLV1 UNLOCK"));
     EXPECT_FALSE(calledProcedures(*tolvane).contains("TOLV1 ACDATA"));
+    EXPECT_FALSE(calledProcedures(*tolvane).contains("TOLV1 FLOWTT"));
 }
 
 TEST_F(ProgramTest, RefusedContextAndUnreachableServerEndWithTheBrokersError) {

@@ -1,0 +1,232 @@
+// The Flowsheet tab in the running program against mondrel-sim's demo site: the history the load
+// reads, and corrections and deletions that the next start of the program shows.
+#include "app/program.h"
+#include "broker/qzk_broker.h"
+#include "broker/registry_store.h"
+#include "common/alert_box.h"
+#include "common/date_text.h"
+#include "flowsheet/main_window.h"
+#include "mondrel_sim.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+using tolvane::testing::MondrelSim;
+
+namespace {
+
+const QString kNovak = QStringLiteral("NOVAK1234;ANTICOAG#1");
+
+class FlowsheetProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_site.failure().isEmpty()) << m_site.failure().toStdString();
+        broker::RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu"));
+    }
+    void TearDown() override {
+        m_program.reset();
+        broker::RegistryStore::setFolders({}, {});
+    }
+
+    // Starts Tolvane on the patient and shows the Flowsheet tab from the View menu.
+    TfrmTolvane& open(const QString& patient) {
+        m_program.reset();
+        ProgramHooks hooks;
+        hooks.brokerSetup = [](broker::TCCOWQZKBroker& b) { b.setSilentCodes(kNovak); };
+        hooks.endProgram = [] {};
+        hooks.reportError = [this](const QString& text) { m_errors << text; };
+        m_program = std::make_unique<TolvaneProgram>(
+            QStringList{"S=127.0.0.1", "P=" + QString::number(m_site.port()), "D=" + patient},
+            std::move(hooks));
+        EXPECT_TRUE(m_program->start()) << m_errors.join('\n').toStdString();
+        TfrmTolvane& window = *m_program->mainWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.findChild<QAction*>("mnuFlowSheet")->trigger();
+        EXPECT_EQ(window.findChild<QTabWidget*>("pcMain")->currentWidget()->objectName(), "tsFlow");
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    template <class T> T& child(const char* name) {
+        T* found = m_program->mainWindow()->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr) {
+            ADD_FAILURE() << "no " << name;
+            throw std::runtime_error(name);
+        }
+        return *found;
+    }
+    QTableWidget& grid() { return child<QTableWidget>("stgAC"); }
+    QString cell(int row, int column) {
+        const QTableWidgetItem* item = grid().item(row - 1, column);
+        return item ? item->text() : QString();
+    }
+    void click(int row, int column) {
+        const QModelIndex index = grid().model()->index(row - 1, column);
+        grid().scrollTo(index);
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().visualRect(index).center());
+    }
+    void editRow(int row) {
+        AlertScript script;
+        script.answer(kIdOk);
+        child<QPushButton>("btnEdit").click();
+        click(row, 0);
+        ASSERT_TRUE(child<QLineEdit>("edtEditINR").isVisible());
+    }
+    QStringList calledProcedures() {
+        QStringList names;
+        for (int i = 0; i < m_program->calls().CallLogCount(); ++i) {
+            QStringList entry;
+            m_program->calls().LoadCallLogEntry(entry, i);
+            names << entry.value(0);
+        }
+        return names;
+    }
+    QString comments() { return child<QPlainTextEdit>("memComm").toPlainText(); }
+
+    MondrelSim m_site;
+    QTemporaryDir m_registry;
+    std::unique_ptr<TolvaneProgram> m_program;
+    QStringList m_errors;
+};
+
+TEST_F(FlowsheetProgramTest, CorrectionIsThereAtTheNextStart) {
+    open("110");
+    ASSERT_EQ(cell(2, 4), " *");
+    click(2, 4);
+    EXPECT_TRUE(comments().startsWith("Minor Bleed")) << comments().toStdString();
+    click(2, 0);
+    const QString trailer = comments().section('\n', -1);
+    ASSERT_TRUE(trailer.startsWith("Next draw: ")) << trailer.toStdString();
+    const QString date = cell(2, 0);
+
+    editRow(2);
+    child<QLineEdit>("edtEditINR").setText("2.6");
+    child<QPlainTextEdit>("memEDIT").appendPlainText("INR corrected from the lab slip.");
+    {
+        AlertScript script;
+        script.answer(kIdYes);
+        child<QPushButton>("btnEditOK").click();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].caption, "Apply Changes");
+    }
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(cell(2, 1), "2.6");
+    EXPECT_FALSE(calledProcedures().contains("TOLV1 LOG")) << "sent past the call log";
+    m_program->mainWindow()->close();
+
+    open("110");
+    EXPECT_EQ(cell(2, 0), date);
+    EXPECT_EQ(cell(2, 1), "2.6");
+    EXPECT_EQ(cell(2, 4), " *");
+    click(2, 1);
+    const QStringList lines = comments().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], "INR corrected from the lab slip.");
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("Edited by: NOVAK,ALICE - " +
+                                                   ShortDateText(QDate::currentDate()) + ' '))
+        << lines[lines.size() - 2].toStdString();
+    EXPECT_EQ(lines.last(), trailer);
+}
+
+TEST_F(FlowsheetProgramTest, DeletedEntryStaysWithItsDeletionLines) {
+    open("110");
+    const QString date = cell(2, 0);
+    editRow(2);
+    child<QCheckBox>("ckbEditCompR").setChecked(true);
+    {
+        AlertScript script;
+        script.answer(kIdYes).answer(kIdYes);
+        child<QCheckBox>("ckbEditDel").click();
+        ASSERT_EQ(script.shown().size(), 2);
+        EXPECT_EQ(script.shown()[0].caption, "Delete Flowsheet Entry");
+        EXPECT_EQ(script.shown()[1].caption, "Apply Changes");
+    }
+    m_program->mainWindow()->close();
+
+    open("110");
+    ASSERT_GE(grid().rowCount(), 3);
+    EXPECT_EQ(cell(2, 0), date);
+    EXPECT_EQ(cell(2, 1), "");
+    EXPECT_EQ(cell(2, 2), "");
+    EXPECT_EQ(cell(2, 3), "");
+    EXPECT_EQ(cell(2, 4), "");
+    click(2, 0);
+    const QString today = ShortDateText(QDate::currentDate());
+    EXPECT_EQ(comments(), "Complication entry deleted by: NOVAK,ALICE on " + today +
+                              "\nEntry deleted by: NOVAK,ALICE on " + today);
+    EXPECT_FALSE(cell(3, 1).isEmpty()) << "the next entry is untouched";
+}
+
+TEST_F(FlowsheetProgramTest, CancelAndRefusalChangeNothing) {
+    open("110");
+    const QString inr = cell(3, 1);
+    editRow(3);
+    child<QLineEdit>("edtEditINR").setText("9.9");
+    child<QCheckBox>("ckbEditCompR").setChecked(true);
+    child<QPushButton>("btnEditCan").click();
+    EXPECT_FALSE(child<QCheckBox>("ckbEditCompR").isChecked());
+    EXPECT_FALSE(child<QCheckBox>("ckbEditDel").isChecked());
+    EXPECT_EQ(cell(3, 1), inr);
+
+    editRow(3);
+    child<QLineEdit>("edtEditINR").setText("high");
+    AlertScript script;
+    script.answer(kIdYes);
+    child<QPushButton>("btnEditOK").click();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors[0].contains("is not a number")) << m_errors[0].toStdString();
+    EXPECT_TRUE(child<QLineEdit>("edtEditINR").isVisible()) << "the edit stays open";
+    child<QPushButton>("btnEditCan").click();
+    m_program->mainWindow()->close();
+
+    open("110");
+    EXPECT_EQ(cell(3, 1), inr);
+}
+
+TEST_F(FlowsheetProgramTest, LongHistoryOpensOnItsLastEightEntries) {
+    open("101");
+    QTableWidget& history = grid();
+    EXPECT_EQ(history.rowAt(0), 160 - 7 - 1); // top data row 153 of 160
+    EXPECT_TRUE(history.viewport()->rect().contains(
+        history.visualRect(history.model()->index(159, 0)).center()));
+}
+
+TEST_F(FlowsheetProgramTest, PatientWithoutEntries) {
+    AlertScript script;
+    script.answer(kIdOk);
+    open("111");
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].caption, "No Flowsheet Entries");
+    EXPECT_FALSE(child<QPushButton>("btnEdit").isEnabled());
+    EXPECT_EQ(grid().rowCount(), 0);
+}
+
+TEST_F(FlowsheetProgramTest, LeavingWhileTheDailyDosingIsOpenStaysOnTheTab) {
+    TfrmTolvane& window = open("110");
+    // The daily dosing button of the new entry, as it reads while a change is open.
+    auto* dosing = new QPushButton(QStringLiteral("&OK"), &window);
+    dosing->setObjectName(QStringLiteral("btnDD"));
+    auto& tabs = child<QTabWidget>("pcMain");
+    {
+        AlertScript script;
+        script.answer(kIdOk);
+        tabs.setCurrentWidget(window.findChild<QWidget*>("tsDem"));
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].caption, "Accept Changes");
+        EXPECT_EQ(tabs.currentWidget()->objectName(), "tsFlow");
+    }
+    dosing->setText(QStringLiteral("&Change"));
+    tabs.setCurrentWidget(window.findChild<QWidget*>("tsDem"));
+    EXPECT_EQ(tabs.currentWidget()->objectName(), "tsDem");
+}
+
+} // namespace

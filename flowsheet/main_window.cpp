@@ -3,9 +3,12 @@
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "flowsheet/demographics_tab.h"
 #include "flowsheet/flowsheet_tab.h"
+#include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
+#include "flowsheet/record_load.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
@@ -28,14 +31,6 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TfrmTolvane>()), m_calls(calls),
       m_services(std::move(services)) {
     m_ui->setupUi(this);
-
-    QFont name = m_ui->lblPname->font();
-    name.setBold(true);
-    name.setPointSizeF(name.pointSizeF() * 1.35);
-    m_ui->lblPname->setFont(name);
-    QFont ssn = m_ui->lblSSN->font();
-    ssn.setPointSizeF(ssn.pointSizeF() * 1.15);
-    m_ui->lblSSN->setFont(ssn);
 
     m_ui->pcInfo->setTabVisible(m_ui->pcInfo->indexOf(m_ui->tsHidden), false);
     QAction* separator = m_ui->mnuHelp->insertSeparator(m_ui->mnuHelpBroker);
@@ -65,6 +60,17 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
     connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
+    // The header and the Demographics tab: their part of the load and their handlers.
+    m_recordLoad = std::make_unique<RecordLoad>(
+        RecordSession{&m_patient, &m_record,
+                      [this](const QString& procedure, const QStringList& literals) {
+                          return callRemote(procedure, literals);
+                      },
+                      [this] { return today(); }},
+        *m_ui->pnlTop, *m_ui->tsDem);
+    LinkHeaderAndDemographics(*m_ui->pnlTop, *m_ui->tsDem);
+    connect(m_ui->pnlTop, &THeaderPanel::normalLevelWanted, this, [this] { setStaysOnTop(false); });
+    connect(m_ui->tsDem, &TDemographicsTab::exitRequested, this, &TfrmTolvane::close);
 
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
 }
@@ -75,12 +81,32 @@ TfrmTolvane::~TfrmTolvane() {
 
 bool TfrmTolvane::FormCreate() {
     static constexpr LoadStep kSteps[] = {
-        &TfrmTolvane::beginLoad,           &TfrmTolvane::startInactivityTimer,
-        &TfrmTolvane::keepMoreCalls,       &TfrmTolvane::openServerSession,
-        &TfrmTolvane::readPatientArgument, &TfrmTolvane::stayOnTopWhileLoading,
-        &TfrmTolvane::readPatient,         &TfrmTolvane::checkPatient,
-        &TfrmTolvane::showProgrammerItems, &TfrmTolvane::readUser,
-        &TfrmTolvane::readRecordAndLock,   &TfrmTolvane::readHistory,
+        &TfrmTolvane::beginLoad,
+        &TfrmTolvane::startInactivityTimer,
+        &TfrmTolvane::keepMoreCalls,
+        &TfrmTolvane::openServerSession,
+        &TfrmTolvane::readPatientArgument,
+        &TfrmTolvane::stayOnTopWhileLoading,
+        &TfrmTolvane::readPatient,
+        &TfrmTolvane::checkPatient,
+        &TfrmTolvane::showProgrammerItems,
+        &TfrmTolvane::readUser,
+        &TfrmTolvane::readClinicList,
+        &TfrmTolvane::applyClinicConfiguration,
+        &TfrmTolvane::readLabValuesAndContacts,
+        &TfrmTolvane::readRecordAndLock,
+        &TfrmTolvane::allowPersonsMessages,
+        &TfrmTolvane::readHistory,
+        &TfrmTolvane::takeLastEntry,
+        &TfrmTolvane::resumeTempSave,
+        &TfrmTolvane::setUpNewPatient,
+        &TfrmTolvane::buildSalutation,
+        &TfrmTolvane::readOutsideInrsAndPercentInGoal,
+        &TfrmTolvane::refreshNewEntry,
+        &TfrmTolvane::readShowRate,
+        &TfrmTolvane::colourLastInr,
+        &TfrmTolvane::disableMissedAppointmentLetter,
+        &TfrmTolvane::makeTextsTabStops,
         &TfrmTolvane::finishLoad,
     };
     m_loading = true;
@@ -107,9 +133,8 @@ bool TfrmTolvane::FormCreate() {
 TfrmTolvane::Step TfrmTolvane::beginLoad() {
     m_patientArgument.clear();
     m_patient = PatientContext();
+    m_record = PatientRecord();
     m_recordLocked = false;
-    m_reminderDue = false;
-    m_reminderMessage.clear();
     m_outsideLabLocation.clear();
     m_history = History();
     m_flowTab->showHistory(nullptr);
@@ -167,8 +192,7 @@ TfrmTolvane::Step TfrmTolvane::readPatient() {
         return Step::endProgram;
     }
     m_patient = *patient;
-    m_ui->lblPname->setText(m_patient.patientName + ' ');
-    m_ui->lblSSN->setText(FormatSsn(m_patient.ssn));
+    m_ui->pnlTop->showPatient(m_patient);
     if (m_services.setTimeoutInterval) {
         m_services.setTimeoutInterval(qint64(m_patient.idleTimeoutSeconds) * 1000);
     }
@@ -213,19 +237,33 @@ TfrmTolvane::Step TfrmTolvane::readUser() {
     return Step::next;
 }
 
+TfrmTolvane::Step TfrmTolvane::readClinicList() {
+    // Without any clinic the window opens with what has been read so far.
+    if (!m_recordLoad->readClinicList()) {
+        return Step::openWindow;
+    }
+    m_loadStage = kStageClinicListRead;
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::applyClinicConfiguration() {
+    m_recordLoad->applyClinicConfiguration();
+    m_loadStage = kStageClinicConfigurationRead;
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::readLabValuesAndContacts() {
+    m_recordLoad->readLabValuesAndContacts();
+    m_loadStage = kStageContactsRead;
+    return Step::next;
+}
+
 TfrmTolvane::Step TfrmTolvane::readRecordAndLock() {
     // A new patient has no record yet, and so nothing to lock.
     if (m_patient.newPatient) {
         return Step::next;
     }
-    m_calls.CallRemote(QStringLiteral("TOLV1 ACDATA"), {m_patient.patientNumber});
-    const AcRecord record = ReadAcRecord(m_calls.Results(), today());
-    const Reminder reminder = ReadReminder(record.header.reminderDate, record.reminderLines,
-                                           m_patient.patientName, today());
-    m_reminderDue = reminder.state == ReminderState::due;
-    m_reminderMessage = reminder.message;
-
-    const RecordLock lock = ReadRecordLock(record.header.lock);
+    const RecordLock lock = m_recordLoad->readRecord();
     if (lock.inUse) {
         AlertBox(RecordLockedMessage(m_patient.patientName, lock.holder),
                  QStringLiteral("Chart Unavailable"), kMbIconError);
@@ -245,6 +283,68 @@ TfrmTolvane::Step TfrmTolvane::readHistory() {
     m_calls.CallRemote(QStringLiteral("TOLV1 FLOWTT"), {m_patient.patientNumber});
     m_history = History::Load(m_calls.Results(), today());
     m_flowTab->showHistory(&m_history);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::allowPersonsMessages() {
+    if (!m_patient.newPatient) {
+        m_recordLoad->allowPersonsMessages();
+    }
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::takeLastEntry() {
+    // The outside-lab fields and the initial dosing come from the history's last entry once
+    // the entry pages exist.
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::resumeTempSave() {
+    // A visit saved unfinished ("TEMPSAVE") is resumed by the visit completion.
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::setUpNewPatient() {
+    if (m_patient.newPatient) {
+        m_ui->pcMain->setCurrentWidget(m_ui->tsDem);
+        m_recordLoad->setUpNewPatient();
+    }
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::buildSalutation() {
+    m_recordLoad->buildSalutation();
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::readOutsideInrsAndPercentInGoal() {
+    // A new patient has no history: the text is then the bare "^".
+    m_recordLoad->readOutsideInrsAndPercentInGoal(m_history.recentInrText());
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::refreshNewEntry() {
+    // The new-entry page's summary refresh ("&Update") once that page exists.
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::readShowRate() {
+    m_recordLoad->readShowRate();
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::colourLastInr() {
+    m_recordLoad->colourLastInr();
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::disableMissedAppointmentLetter() {
+    // Without a loaded next appointment the letters disable the missed-appointment letter.
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::makeTextsTabStops() {
+    m_recordLoad->makeTextsTabStops();
     return Step::next;
 }
 
@@ -279,12 +379,7 @@ void TfrmTolvane::returnToNormalLevel() {
 }
 
 void TfrmTolvane::showDueReminder() {
-    if (!m_reminderDue) {
-        return;
-    }
-    // Once per run: the state moves on before the box can let another activation in.
-    m_reminderDue = false;
-    AlertBox(m_reminderMessage, QStringLiteral("Reminder"), kMbIconInformation);
+    m_ui->tsDem->ShowDueReminder();
 }
 
 void TfrmTolvane::selectEntryPage() {
@@ -409,6 +504,23 @@ void TfrmTolvane::mnuAboutClick() {
     if (m_services.showAbout) {
         m_services.showAbout(this);
     }
+}
+
+THeaderPanel& TfrmTolvane::Header() const {
+    return *m_ui->pnlTop;
+}
+
+TDemographicsTab& TfrmTolvane::Demographics() const {
+    return *m_ui->tsDem;
+}
+
+QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {
+    CallArgs arguments;
+    for (const QString& literal : literals) {
+        arguments.emplace_back(literal);
+    }
+    m_calls.CallRemote(procedure, arguments);
+    return m_calls.Results();
 }
 
 QDate TfrmTolvane::today() const {

@@ -2,6 +2,7 @@
 
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
+#include "flowsheet/model/patient_record.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -16,6 +17,9 @@ namespace tolvane {
 
 class CallLayer;
 class FlowsheetTab;
+class RecordLoad;
+class TDemographicsTab;
+class THeaderPanel;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
 // the help viewer and the splash window belong to the layer above.
@@ -69,6 +73,10 @@ public:
 
     int LoadStage() const { return m_loadStage; }
     const PatientContext& Patient() const { return m_patient; }
+    // The record the load read, with what the window derived from it.
+    const PatientRecord& Record() const { return m_record; }
+    THeaderPanel& Header() const;
+    TDemographicsTab& Demographics() const;
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -106,8 +114,23 @@ private:
     Step checkPatient();
     Step showProgrammerItems();
     Step readUser();
+    // The record load: clinic, configuration, laboratory values and contacts, the record.
+    Step readClinicList();
+    Step applyClinicConfiguration();
+    Step readLabValuesAndContacts();
     Step readRecordAndLock();
+    Step allowPersonsMessages();
     Step readHistory();
+    Step takeLastEntry();
+    Step resumeTempSave();
+    Step setUpNewPatient();
+    Step buildSalutation();
+    Step readOutsideInrsAndPercentInGoal();
+    Step refreshNewEntry();
+    Step readShowRate();
+    Step colourLastInr();
+    Step disableMissedAppointmentLetter();
+    Step makeTextsTabStops();
     Step finishLoad();
 
     // Activation, step by step.
@@ -121,12 +144,16 @@ private:
     void setStaysOnTop(bool onTop);
     void endProgram();
     QDate today() const;
+    // One call with literal parameters through the call layer; the answer lines.
+    QStringList callRemote(const QString& procedure, const QStringList& literals);
 
     std::unique_ptr<Ui::TfrmTolvane> const m_ui;
     CallLayer& m_calls;
     MainWindowServices m_services;
 
     PatientContext m_patient;
+    PatientRecord m_record;
+    std::unique_ptr<RecordLoad> m_recordLoad;
     QString m_patientArgument;
     int m_loadStage = 0;
     bool m_recordLocked = false;
@@ -134,9 +161,6 @@ private:
     bool m_closeStepsDone = false;
     bool m_programEnded = false;
     bool m_activating = false;
-    // Set by the record load; shown once at the next activation.
-    bool m_reminderDue = false;
-    QString m_reminderMessage;
     // Where the last entry's outside lab result came from (empty: the local lab).
     QString m_outsideLabLocation;
     QString m_statusText;

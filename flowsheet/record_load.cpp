@@ -163,11 +163,11 @@ void RecordLoad::buildSalutation() {
     m_session.record->salutationName = SalutationName(patient.patientName, patient.sex);
 }
 
-void RecordLoad::readOutsideInrsAndPercentInGoal() {
+void RecordLoad::readOutsideInrsAndPercentInGoal(const QString& recentInrText) {
     PatientRecord& record = *m_session.record;
     try {
-        record.outsideInrs = ReadOutsideInrs(
-            m_session.call(QStringLiteral("TOLV1 OUTINR"), {record.history.recentInrText()}));
+        record.outsideInrs =
+            ReadOutsideInrs(m_session.call(QStringLiteral("TOLV1 OUTINR"), {recentInrText}));
         m_dem.showChart();
         const HeaderInr shown{m_header.lastInrText(), m_header.lastInrDateText()};
         const HeaderAfterOutside after =

@@ -35,7 +35,7 @@ public:
     void setUpNewPatient();
     void buildSalutation();
     // "TOLV1 OUTINR" with the history's recent INR text, then "TOLV1 PCGOAL".
-    void readOutsideInrsAndPercentInGoal();
+    void readOutsideInrsAndPercentInGoal(const QString& recentInrText);
     // "TOLV2 SHOWRATE".
     void readShowRate();
     // The last INR coloured against the goal, when there is one.

@@ -3,7 +3,6 @@
 #include "clinic_config.h"
 #include "demographics.h"
 #include "header_texts.h"
-#include "history.h"
 #include "preferences.h"
 #include "record.h"
 
@@ -47,9 +46,6 @@ struct PatientRecord {
     // Whether the newest outside INR is from a later day than the local one; nothing when no
     // comparison was made.
     std::optional<bool> outsideInrLater;
-
-    // The history, read by the history load.
-    History history;
 
     QString completionMode = QStringLiteral("SAVE");
     QString serviceCategory = QStringLiteral("A");

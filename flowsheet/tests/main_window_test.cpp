@@ -27,7 +27,7 @@ namespace {
 const QDate kToday(2025, 3, 14);
 
 // Record header pieces 2..21 with piece 18 (reminder date) and 19 (lock) given.
-std::string RecordHeader(const std::string& reminderDate, const std::string& lock) {
+std::string HeaderLineOf(const std::string& reminderDate, const std::string& lock) {
     return "^2.0-3.0^ATRIAL FIBRILLATION=427.31^^01/02/2020^Indefinite^365^Y^01/02/2020^0^2^1^"
            "^0^^^^" +
            reminderDate + "^" + lock + "^^";
@@ -42,9 +42,19 @@ Answers PatientInFile() {
         {"TOLV1 PTCHECK", {"0"}},
         {"QLWU HASKEY", {"0"}},
         {"TOLV PROVIDER", {"42^Jane Pool^POOL,JANE"}},
-        {"TOLV1 ACDATA", {"^", "^", "^", RecordHeader("", "0"), "^", "0"}},
+        {"TOLVSET GETCLINS", {"1", "MAIN^1;MAIN"}},
+        {"TOLVSET GET", {"MAIN^^^1^2^3^^^^^^1^1", "^^^^^5^0", "1|2|3^1|2"}},
+        {"TOLVSET INDICS", {"ATRIAL FIBRILLATION^427.31"}},
+        {"TOLV HCT", {"40^01/02/2025^HEMATOCRIT"}},
+        {"TOLV INR", {"2.5^^03/01/2025^20148"}},
+        {"TOLV3 PTADR", {"1 Main St^^^Nerith^OR^97301^0^"}},
+        {"TOLV3 PTFONE", {"555-0100^"}},
+        {"TOLV1 ACDATA", {"^", "^", "^", HeaderLineOf("", "0"), "^", "0"}},
         {"TOLV1 LOCK", {"1"}},
         {"TOLV1 FLOWTT", {"0,0|03/01/2025^1^2.4^NerithMC^5^35^5|5|5|5|5|5|5^Phone^^POOL,JANE"}},
+        {"TOLV1 OUTINR", {"0"}},
+        {"TOLV1 PCGOAL", {"80^10"}},
+        {"TOLV2 SHOWRATE", {"90^10"}},
         {"TOLV1 UNLOCK", {"1"}},
     };
 }
@@ -64,6 +74,9 @@ protected:
 
     // The site answering from `answers` (a missing one hangs up), and the window over it.
     void start(Answers answers, QStringList arguments = {}) {
+        // The window of an earlier start goes first: it holds on to its call layer.
+        m_window.reset();
+        m_calls.reset();
         m_server = std::make_unique<FakeServer>(
             Site([answers = std::move(answers)](const Message& m) -> std::optional<std::string> {
                 const auto found = answers.find(m.name);
@@ -116,8 +129,13 @@ protected:
     QStringList m_errors;
 };
 
-const QStringList kFullLoad{"TOLV PATIENT", "TOLV1 PTCHECK", "QLWU HASKEY", "TOLV PROVIDER",
-                            "TOLV1 ACDATA", "TOLV1 LOCK",    "TOLV1 FLOWTT"};
+// The load up to the user, the record load's reads before the record, and the figures after it.
+const QStringList kFirstHalf{"TOLV PATIENT", "TOLV1 PTCHECK", "QLWU HASKEY", "TOLV PROVIDER"};
+const QStringList kBeforeRecord{"TOLVSET GETCLINS", "TOLVSET GET", "TOLVSET INDICS", "TOLV HCT",
+                                "TOLV INR",         "TOLV3 PTADR", "TOLV3 PTFONE"};
+const QStringList kFigures{"TOLV1 OUTINR", "TOLV1 PCGOAL", "TOLV2 SHOWRATE"};
+const QStringList kFullLoad = kFirstHalf + kBeforeRecord +
+                              QStringList{"TOLV1 ACDATA", "TOLV1 LOCK", "TOLV1 FLOWTT"} + kFigures;
 
 } // namespace
 
@@ -137,7 +155,7 @@ TEST_F(StartUpTest, LoadsThePatientLocksTheRecordAndWaitsToBeShown) {
     EXPECT_EQ(m_calls->CallLogLimit(), 50);
     EXPECT_EQ(m_window->findChild<QTabWidget*>("pcMain")->currentWidget()->objectName(), "tsDem");
     QStringList lock;
-    m_calls->LoadCallLogEntry(lock, 5);
+    m_calls->LoadCallLogEntry(lock, int(kFullLoad.indexOf("TOLV1 LOCK")));
     EXPECT_EQ(lock.at(3), "literal\t101^42");
 }
 
@@ -159,23 +177,23 @@ TEST_F(StartUpTest, AnswersThatEndOrShapeTheLoad) {
          "Configuration Required",
          false,
          "TOLV1 PTCHECK"},
-        {"check answers nothing", "TOLV1 PTCHECK", {}, "", true, "TOLV1 FLOWTT"},
-        {"check answers a word", "TOLV1 PTCHECK", {"YES"}, "", true, "TOLV1 FLOWTT"},
+        {"check answers nothing", "TOLV1 PTCHECK", {}, "", true, "TOLV2 SHOWRATE"},
+        {"check answers a word", "TOLV1 PTCHECK", {"YES"}, "", true, "TOLV2 SHOWRATE"},
         {"lock of 0",
          "TOLV1 ACDATA",
-         {"^", "^", "^", RecordHeader("", "0")},
+         {"^", "^", "^", HeaderLineOf("", "0")},
          "",
          true,
-         "TOLV1 FLOWTT"},
+         "TOLV2 SHOWRATE"},
         {"empty lock",
          "TOLV1 ACDATA",
-         {"^", "^", "^", RecordHeader("", "")},
+         {"^", "^", "^", HeaderLineOf("", "")},
          "",
          true,
-         "TOLV1 FLOWTT"},
+         "TOLV2 SHOWRATE"},
         {"locked",
          "TOLV1 ACDATA",
-         {"^", "^", "^", RecordHeader("", "1|O'HARA, PAT (x)")},
+         {"^", "^", "^", HeaderLineOf("", "1|O'HARA, PAT (x)")},
          "Chart Unavailable",
          false,
          "TOLV1 ACDATA"},
@@ -219,7 +237,7 @@ TEST_F(StartUpTest, FailureTextsAreExact) {
               "Tolvane parameters must be set\r\nbefore patient data can be added");
 
     answers = PatientInFile();
-    answers["TOLV1 ACDATA"] = {"^", "^", "^", RecordHeader("", "1|O'HARA, PAT (x)")};
+    answers["TOLV1 ACDATA"] = {"^", "^", "^", HeaderLineOf("", "1|O'HARA, PAT (x)")};
     start(answers);
     boxes.answer(kIdOk);
     m_window->FormCreate();
@@ -291,8 +309,7 @@ TEST_F(StartUpTest, NewPatientIsNeitherReadNorLockedNorUnlocked) {
             continue;
         }
         EXPECT_TRUE(m_window->Patient().newPatient);
-        EXPECT_EQ(calledProcedures(),
-                  (QStringList{"TOLV PATIENT", "TOLV1 PTCHECK", "QLWU HASKEY", "TOLV PROVIDER"}));
+        EXPECT_EQ(calledProcedures(), kFirstHalf + kBeforeRecord + kFigures);
         m_window->close();
         EXPECT_FALSE(calledProcedures().contains("TOLV1 UNLOCK"));
         EXPECT_EQ(m_programEnds, 1);
@@ -339,7 +356,7 @@ TEST_F(StartUpTest, UnlockThatFailsAfterTheTimeOutReachesTheTimer) {
 TEST_F(StartUpTest, ActivationEndsTheStayOnTopClosesTheSplashAndShowsADueReminderOnce) {
     Answers answers = PatientInFile();
     answers["TOLV1 ACDATA"] = {
-        "^", "^", "^", RecordHeader("03/14/2025", "0"), "^Check the INR after the dental visit.",
+        "^", "^", "^", HeaderLineOf("03/14/2025", "0"), "^Check the INR after the dental visit.",
         "0"};
     start(answers);
     ASSERT_TRUE(m_window->FormCreate());

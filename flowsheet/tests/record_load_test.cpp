@@ -4,6 +4,7 @@
 #include "common/lookup_controls.h"
 #include "common/screen_reader.h"
 #include "flowsheet/inr_chart.h"
+#include "flowsheet/record_load.h"
 #include "record_window.h"
 
 #include <QApplication>
@@ -62,13 +63,13 @@ TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
     const QStringList rate = beside.call("TOLV2 SHOWRATE", {"101"}).value(0).split('^');
     const QStringList hct = beside.call("TOLV HCT", {"101"}).value(0).split('^');
     Boxes boxes;
-    RecordWindow w(session, "101");
+    RecordWindow w(site, "101");
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_EQ(w.ended, RecordWindow::Ended::no);
 
     EXPECT_EQ(Text(w, "lblPname"), "ANDERSEN,KARL ");
     EXPECT_EQ(Text(w, "lblSSN"), "666-01-2345");
-    EXPECT_FALSE(w.find<QLabel>("lblComplex")->isVisibleTo(&w.window));
+    EXPECT_FALSE(w.find<QLabel>("lblComplex")->isVisibleTo(w.window.get()));
     EXPECT_EQ(Text(w, "lblSadr1"), "418 Cedar Lane ");
     // Street 2 and 3 empty: the city line moves up to the second line.
     EXPECT_EQ(Text(w, "lblSadr2"), "Nerith,  OR  97301 ");
@@ -98,7 +99,7 @@ TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
     EXPECT_EQ(site->currentText(), "Main Anticoagulation Clinic");
     EXPECT_EQ(site->count(), 2);
     EXPECT_EQ(Text(w, "lblIndication"), "Primary Indication:");
-    EXPECT_FALSE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(&w.window));
+    EXPECT_FALSE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(w.window.get()));
 
     EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (stable):");
     EXPECT_EQ(Text(w, "lblPCgoal"), percent.value(0) + "%");
@@ -129,8 +130,8 @@ TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
 }
 
 TEST_F(RecordLoadTest, ComplexPatientWithReminderDueTodayAndNoDrawDays) {
-    RecordWindow w(session, "102");
-    EXPECT_TRUE(w.find<QLabel>("lblComplex")->isVisibleTo(&w.window));
+    RecordWindow w(site, "102");
+    EXPECT_TRUE(w.find<QLabel>("lblComplex")->isVisibleTo(w.window.get()));
     EXPECT_EQ(Text(w, "lblComplex"), "Complex Patient");
     EXPECT_EQ(w.record.noDrawDays.label, " Tues Thur");
     EXPECT_EQ(w.record.preferences.morningMeds, true);
@@ -162,7 +163,7 @@ TEST_F(RecordLoadTest, ComplexPatientWithReminderDueTodayAndNoDrawDays) {
 }
 
 TEST_F(RecordLoadTest, OutsideInrsJoinTheChartInBlue) {
-    RecordWindow w(session, "103");
+    RecordWindow w(site, "103");
     const auto points = w.find<TInrChart>("chrtINR")->points();
     int outside = 0;
     for (const InrPoint& p : points) {
@@ -176,7 +177,7 @@ TEST_F(RecordLoadTest, OutsideInrsJoinTheChartInBlue) {
 
 TEST_F(RecordLoadTest, ClinicWithAppointmentTimesAutomaticIndicationAndBadAddress) {
     Boxes boxes(1);
-    RecordWindow w(session, "108");
+    RecordWindow w(site, "108");
     ASSERT_EQ(boxes.captions(), QStringList{"Bad Address Indicator"});
     EXPECT_EQ(boxes.shown()[0].text,
               "Patient has a 'Bad Address Indicator' flag.\r\nPlease confirm his/her contact "
@@ -190,7 +191,7 @@ TEST_F(RecordLoadTest, ClinicWithAppointmentTimesAutomaticIndicationAndBadAddres
 
     EXPECT_EQ(w.find<LookupComboBox>("cbxSite")->currentText(), "East Anticoagulation Clinic");
     EXPECT_TRUE(w.record.config->appointmentTimesShown());
-    EXPECT_TRUE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(&w.window));
+    EXPECT_TRUE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(w.window.get()));
     EXPECT_FALSE(Text(w, "lblAutoPrimIndic").isEmpty());
     EXPECT_EQ(Text(w, "lblIndication"), "Add'l Indication:");
     EXPECT_EQ(w.record.indicationCaptions.icdPrimLabel, "Add'l Indication:");
@@ -207,7 +208,7 @@ TEST_F(RecordLoadTest, ClinicWithAppointmentTimesAutomaticIndicationAndBadAddres
 
 TEST_F(RecordLoadTest, ClinicWithoutParametersLetsTheLoadGoOn) {
     Boxes boxes(1);
-    RecordWindow w(session, "109");
+    RecordWindow w(site, "109");
     ASSERT_EQ(boxes.captions(), QStringList{"Configuration Required"});
     EXPECT_EQ(boxes.shown()[0].text, "Tolvane Parameters must be set prior to using this program.");
     EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Critical);
@@ -215,18 +216,20 @@ TEST_F(RecordLoadTest, ClinicWithoutParametersLetsTheLoadGoOn) {
     EXPECT_EQ(w.find<LookupComboBox>("cbxSite")->currentText(), "");
     // Without the configuration the indications were not read either.
     EXPECT_EQ(w.find<LookupComboBox>("cbxIndic")->count(), 0);
-    EXPECT_TRUE(session.procedures().contains("TOLV1 ACDATA"));
+    EXPECT_TRUE(w.procedures().contains("TOLV1 ACDATA"));
     EXPECT_EQ(w.ended, RecordWindow::Ended::no);
 }
 
 TEST_F(RecordLoadTest, NewPatientIsSetUpWithoutRecordHistoryOrLock) {
-    RecordWindow w(session, "105");
+    AlertScript add;
+    add.answer(kIdYes);
+    RecordWindow w(site, "105");
     EXPECT_TRUE(w.patient.newPatient);
     for (const char* procedure : {"TOLV1 ACDATA", "TOLV1 LOCK", "TOLV1 FLOWTT"}) {
-        EXPECT_FALSE(session.procedures().contains(procedure)) << procedure;
+        EXPECT_FALSE(w.procedures().contains(procedure)) << procedure;
     }
-    EXPECT_EQ(session.procedures().filter("TOLV1 OUTINR").size(), 1);
-    EXPECT_EQ(w.record.history.recentInrText(), "^");
+    EXPECT_EQ(w.procedures().filter("TOLV1 OUTINR").size(), 1);
+    EXPECT_EQ(w.window->FlowsheetHistory().recentInrText(), "^");
 
     for (const auto& [control, label, caption] :
          {std::tuple{"cbxIndic", "lblIndication", "* Primary Indication:"},
@@ -237,28 +240,31 @@ TEST_F(RecordLoadTest, NewPatientIsSetUpWithoutRecordHistoryOrLock) {
         EXPECT_EQ(Text(w, label), caption);
     }
     auto* instructions = w.find<QPlainTextEdit>("memNewPtInst");
-    EXPECT_TRUE(w.find<QWidget>("pnlNewPt")->isVisibleTo(&w.window));
+    EXPECT_TRUE(w.find<QWidget>("pnlNewPt")->isVisibleTo(w.window.get()));
     EXPECT_EQ(instructions->toPlainText().split('\n'), TDemographicsTab::kNewPatientInstructions);
     EXPECT_EQ(TDemographicsTab::kNewPatientInstructions.size(), 16);
     EXPECT_TRUE(instructions->isReadOnly());
     const char* toggled[] = {"btnRemind", "chrtINR", "gbxLastHCT", "gbxPC", "gbxShow"};
     for (const char* name : toggled) {
-        EXPECT_FALSE(w.find<QWidget>(name)->isVisibleTo(&w.window)) << name;
+        EXPECT_FALSE(w.find<QWidget>(name)->isVisibleTo(w.window.get())) << name;
     }
     EXPECT_EQ(w.record.record.specialInstructions,
               QStringList{w.header->homePhoneText().trimmed() + ";  " +
                           w.header->workPhoneText().trimmed()});
 
     w.find<QPushButton>("btnCloseInstr")->click();
-    EXPECT_FALSE(w.find<QWidget>("pnlNewPt")->isVisibleTo(&w.window));
+    EXPECT_FALSE(w.find<QWidget>("pnlNewPt")->isVisibleTo(w.window.get()));
     for (const char* name : toggled) {
-        EXPECT_TRUE(w.find<QWidget>(name)->isVisibleTo(&w.window)) << name;
+        EXPECT_TRUE(w.find<QWidget>(name)->isVisibleTo(w.window.get())) << name;
     }
 }
 
 TEST_F(RecordLoadTest, RecordInUseStopsBeforeTheLock) {
-    RecordWindow w(session, "106");
+    Boxes boxes(1);
+    RecordWindow w(site, "106");
     EXPECT_EQ(w.ended, RecordWindow::Ended::recordInUse);
+    EXPECT_EQ(boxes.captions(), QStringList{"Chart Unavailable"});
+    EXPECT_EQ(w.procedures().last(), "TOLV1 ACDATA");
     EXPECT_EQ(ReadRecordLock(w.record.header.lock).holder, "HOLT,SIMON");
 }
 
@@ -268,7 +274,7 @@ TEST(RecordLoadSites, SingleClinicIsSelectedAndItsKeyUsed) {
                   "UPDATE patients SET clinic_id = 3 WHERE id = 108;");
     SiteSession session(site.port());
     Boxes boxes(1); // the patient's bad address
-    RecordWindow w(session, "108");
+    RecordWindow w(site, "108");
     auto* clinics = w.find<LookupComboBox>("cbxSite");
     ASSERT_EQ(clinics->count(), 1);
     EXPECT_EQ(clinics->currentText(), "Main Anticoagulation Clinic");
@@ -279,21 +285,20 @@ TEST(RecordLoadSites, SingleClinicIsSelectedAndItsKeyUsed) {
 
 TEST(RecordLoadSites, NoClinicWithParametersStopsTheLoad) {
     DemoSite site({}, "UPDATE clinics SET has_parameters = 0;");
-    SiteSession session(site.port());
     Boxes boxes(1);
-    RecordWindow w(session, "101");
+    RecordWindow w(site, "101");
     EXPECT_EQ(w.ended, RecordWindow::Ended::noClinics);
+    EXPECT_EQ(w.window->LoadStage(), TfrmTolvane::kStagePatientRead);
     ASSERT_EQ(boxes.captions(), QStringList{"Configuration Required"});
     EXPECT_EQ(boxes.shown()[0].text,
               "Tolvane Parameters must be set\r\nprior to using this program.");
-    EXPECT_EQ(session.procedures().last(), "TOLVSET GETCLINS");
+    EXPECT_EQ(w.procedures().last(), "TOLVSET GETCLINS");
 }
 
 TEST(RecordLoadSites, BrokenIndicationListKeepsTheEntries) {
     DemoSite site({"--variant", "broken-indications"});
-    SiteSession session(site.port());
     Boxes boxes(1);
-    RecordWindow w(session, "101");
+    RecordWindow w(site, "101");
     ASSERT_EQ(boxes.captions(), QStringList{"Configuration Required"});
     EXPECT_EQ(boxes.shown()[0].text,
               "TOLV INDICATIONS FOR CARE Parameter is corrupt.\r\nContact IRM.");
@@ -324,7 +329,7 @@ TEST(RecordLoadSites, LostConnectionWhileReadingInrsIsReportedAndTheLoadGoesOn) 
     ASSERT_TRUE(load.readClinicList());
     load.applyClinicConfiguration();
     load.readLabValuesAndContacts();
-    load.readOutsideInrsAndPercentInGoal();
+    load.readOutsideInrsAndPercentInGoal("^");
     ASSERT_EQ(boxes.captions(), (QStringList{"Connection Error", "Connection Error"}));
     EXPECT_EQ(boxes.shown()[0].text, "A problem was encountered communicating with the server.");
     EXPECT_EQ(boxes.shown()[1].text, "A problem was encountered communicating with the servers.");
@@ -337,7 +342,7 @@ TEST(RecordLoadSites, LostConnectionWhileReadingInrsIsReportedAndTheLoadGoesOn) 
 
 TEST_F(RecordLoadTest, ScreenReaderMakesTheTextsTabStops) {
     ScreenReaderScript reader;
-    RecordWindow w(session, "101");
+    RecordWindow w(site, "101");
     for (const char* name : {"lblPname", "lblSSN", "lblINRval", "lblINRdt", "lblSadr1", "lblSadr2",
                              "lblHfone", "lblPCgoal", "lblRSR", "lblHCT", "chrtINR"}) {
         EXPECT_EQ(w.find<QWidget>(name)->focusPolicy(), Qt::TabFocus) << name;
@@ -363,7 +368,7 @@ TEST_F(RecordLoadTest, LastInrColouringAcrossTheDemoPatients) {
     };
     for (const auto& c : cases) {
         Boxes boxes(1); // 108's bad address
-        RecordWindow w(session, c.patient);
+        RecordWindow w(site, c.patient);
         const QColor plain = QWidget().palette().color(QPalette::Window);
         EXPECT_EQ(PanelColour(w), c.panel.isValid() ? c.panel : plain) << c.patient;
         if (!c.value.isEmpty()) {
@@ -373,7 +378,7 @@ TEST_F(RecordLoadTest, LastInrColouringAcrossTheDemoPatients) {
 }
 
 TEST_F(RecordLoadTest, OutsideValuesAboveSevenRaiseTheAxis) {
-    RecordWindow w(session, "112");
+    RecordWindow w(site, "112");
     auto* chart = w.find<TInrChart>("chrtINR");
     EXPECT_GT(chart->axisMaximum(), 7);
     double highest = 0;
@@ -386,10 +391,10 @@ TEST_F(RecordLoadTest, OutsideValuesAboveSevenRaiseTheAxis) {
 
 TEST_F(RecordLoadTest, ReminderFiledWhenTheUserLeavesAndReadBackNextTime) {
     {
-        RecordWindow w(session, "110");
+        RecordWindow w(site, "110");
         auto* remind = w.find<QPushButton>("btnRemind");
         remind->click();
-        EXPECT_TRUE(w.find<QWidget>("pnlRemind")->isVisibleTo(&w.window));
+        EXPECT_TRUE(w.find<QWidget>("pnlRemind")->isVisibleTo(w.window.get()));
         EXPECT_EQ(w.find<QDateEdit>("dtpRemind")->date(), kDemoToday);
 
         Boxes boxes(3);
@@ -416,8 +421,10 @@ TEST_F(RecordLoadTest, ReminderFiledWhenTheUserLeavesAndReadBackNextTime) {
         EXPECT_EQ(exit.size(), 1);
         EXPECT_EQ(remind->text(), "View &Reminder");
         EXPECT_EQ(w.record.reminder.state, ReminderState::set);
-        EXPECT_EQ(session.procedures().last(), "TOLV2 REMIND");
-        session.call("TOLV1 UNLOCK", {"110"});
+        // The window closed, which gives the record free.
+        EXPECT_EQ(w.procedures().mid(w.procedures().size() - 2),
+                  (QStringList{"TOLV2 REMIND", "TOLV1 UNLOCK"}));
+        EXPECT_FALSE(w.window->RecordLocked());
     }
     const QStringList record = session.call("TOLV1 ACDATA", {"110"});
     // Piece 1 is not read; the blank line was not sent, so nothing after it is lost.
@@ -426,7 +433,7 @@ TEST_F(RecordLoadTest, ReminderFiledWhenTheUserLeavesAndReadBackNextTime) {
 }
 
 TEST_F(RecordLoadTest, ReminderKeptForTheVisitOrCleared) {
-    RecordWindow w(session, "102");
+    RecordWindow w(site, "102");
     auto* remind = w.find<QPushButton>("btnRemind");
     remind->click();
     // "View &Reminder" keeps the reminder's own date.
@@ -438,12 +445,12 @@ TEST_F(RecordLoadTest, ReminderKeptForTheVisitOrCleared) {
         w.find<QPushButton>("btnRemOK")->click();
         EXPECT_EQ(stay.shown().size(), 2);
     }
-    EXPECT_FALSE(session.procedures().contains("TOLV2 REMIND"));
+    EXPECT_FALSE(w.procedures().contains("TOLV2 REMIND"));
     EXPECT_EQ(w.record.reminder.date, kDemoToday.addDays(1));
 
     remind->click();
     w.find<QPushButton>("btnRemCan")->click();
-    EXPECT_FALSE(w.find<QWidget>("pnlRemind")->isVisibleTo(&w.window));
+    EXPECT_FALSE(w.find<QWidget>("pnlRemind")->isVisibleTo(w.window.get()));
 
     remind->click();
     Boxes cleared(1);
@@ -454,7 +461,7 @@ TEST_F(RecordLoadTest, ReminderKeptForTheVisitOrCleared) {
     EXPECT_EQ(w.record.reminder.state, ReminderState::cleared);
     EXPECT_TRUE(w.find<QPlainTextEdit>("memRemind")->toPlainText().isEmpty());
     EXPECT_EQ(remind->text(), "Set &Reminder");
-    EXPECT_FALSE(w.find<QWidget>("pnlRemind")->isVisibleTo(&w.window));
+    EXPECT_FALSE(w.find<QWidget>("pnlRemind")->isVisibleTo(w.window.get()));
     // Nothing is shown at the next activation.
     AlertScript none;
     w.dem->ShowDueReminder();
@@ -462,15 +469,15 @@ TEST_F(RecordLoadTest, ReminderKeptForTheVisitOrCleared) {
 }
 
 TEST_F(RecordLoadTest, AnotherClinicBringsItsConfigurationAndVisitString) {
-    RecordWindow w(session, "101");
+    RecordWindow w(site, "101");
     auto* clinics = w.find<LookupComboBox>("cbxSite");
     const QString visitAtLoad = w.patient.visitString;
     const int east = clinics->indexOfPiece(1, "East Anticoagulation Clinic");
     ASSERT_GE(east, 0);
     QSignalSpy applied(w.header, &THeaderPanel::clinicConfigurationApplied);
-    session.clearProcedures();
+    const int before = w.callCount();
     Q_EMIT clinics->activated(east);
-    EXPECT_EQ(session.procedures(),
+    EXPECT_EQ(w.procedures(before),
               (QStringList{"TOLVSET GET", "TOLVSET INDICS", "TOLV APPTMTCH"}));
     EXPECT_EQ(w.patient.clinicKey, "2;East Anticoagulation Clinic");
     EXPECT_TRUE(w.record.clinicChanged);
@@ -479,7 +486,7 @@ TEST_F(RecordLoadTest, AnotherClinicBringsItsConfigurationAndVisitString) {
     EXPECT_TRUE(w.patient.visitString.startsWith("2;")) << w.patient.visitString.toStdString();
     EXPECT_NE(w.patient.visitString, visitAtLoad);
     EXPECT_EQ(Text(w, "lblIndication"), "Add'l Indication:");
-    EXPECT_TRUE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(&w.window));
+    EXPECT_TRUE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(w.window.get()));
     // The indication stays as it was chosen.
     EXPECT_EQ(w.find<LookupComboBox>("cbxIndic")->currentText(), "Atrial fibrillation");
 
@@ -490,7 +497,7 @@ TEST_F(RecordLoadTest, AnotherClinicBringsItsConfigurationAndVisitString) {
 
 TEST_F(RecordLoadTest, SwitchTogglesStableAndAllVisits) {
     ScreenReaderScript reader;
-    RecordWindow w(session, "102");
+    RecordWindow w(site, "102");
     const QStringList all = session.call("TOLV1 PCGOAL", {"102", ""}).value(0).split('^');
     reader.clear();
     w.find<QPushButton>("btnSwitch")->click();
@@ -504,10 +511,10 @@ TEST_F(RecordLoadTest, SwitchTogglesStableAndAllVisits) {
 }
 
 TEST_F(RecordLoadTest, ScreenReaderHearsTheChartAndTheReminderPanel) {
-    RecordWindow w(session, "110");
-    w.window.show();
-    QApplication::setActiveWindow(&w.window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    RecordWindow w(site, "110");
+    w.window->show();
+    QApplication::setActiveWindow(w.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
     ScreenReaderScript reader;
     w.find<QWidget>("chrtINR")->setFocus(Qt::TabFocusReason);
     const auto& points = w.dem->chart()->points();

@@ -1,53 +1,62 @@
 #include "record_window.h"
 
-#include <QVBoxLayout>
+#include "broker/qzk_broker.h"
+#include "broker/registry_store.h"
+#include "common/call_layer.h"
 
 namespace tolvane::testing {
 
-RecordWindow::RecordWindow(SiteSession& site, const QString& patientNumber)
-    : header(new THeaderPanel(&window)), dem(new TDemographicsTab(&window)) {
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(header);
-    layout->addWidget(dem, 1);
-    window.resize(1180, 760);
-    LinkHeaderAndDemographics(*header, *dem);
-    run(site, patientNumber);
+namespace {
+
+std::unique_ptr<CallLayer> CallsTo(const DemoSite& site, const QString& patientNumber,
+                                   const QString& codes) {
+    auto calls = std::make_unique<CallLayer>(
+        QStringList{"S=127.0.0.1", "P=" + QString::number(site.port()), "D=" + patientNumber});
+    calls->setBrokerSetup([codes](broker::TCCOWQZKBroker& b) { b.setSilentCodes(codes); });
+    return calls;
 }
 
-void RecordWindow::run(SiteSession& site, const QString& patientNumber) {
-    patient = *ReadPatientLine(site.call("TOLV PATIENT", {patientNumber}));
-    patient.newPatient = ReadPatientCheck(site.call("TOLV1 PTCHECK", {patient.patientNumber})) ==
-                         PatientCheck::notInFile;
-    ReadProviderLine(site.call("TOLV PROVIDER"), patient);
-    header->showPatient(patient);
+} // namespace
 
-    load = std::make_unique<RecordLoad>(
-        RecordSession{&patient, &record, site.remoteCall(), [] { return kDemoToday; }}, *header,
-        *dem);
-    if (!load->readClinicList()) {
+RecordWindow::RecordWindow(const DemoSite& site, const QString& patientNumber, const QString& codes)
+    : m_calls(
+          (broker::RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu")),
+           CallsTo(site, patientNumber, codes))),
+      window(std::make_unique<TfrmTolvane>(*m_calls,
+                                           [this] {
+                                               MainWindowServices services;
+                                               services.today = [] { return kDemoToday; };
+                                               services.endProgram = [this] { ++programEnds; };
+                                               return services;
+                                           }())),
+      header(&window->Header()), dem(&window->Demographics()), patient(window->Patient()),
+      record(window->Record()) {
+    window->resize(1180, 860);
+    if (!window->FormCreate()) {
+        ended = Ended::recordInUse;
+    } else if (window->LoadStage() < TfrmTolvane::kStageClinicListRead) {
         ended = Ended::noClinics;
-        return;
     }
-    load->applyClinicConfiguration();
-    load->readLabValuesAndContacts();
-    if (!patient.newPatient) {
-        if (load->readRecord().inUse) {
-            ended = Ended::recordInUse;
-            return;
-        }
-        site.call("TOLV1 LOCK", {patient.patientNumber + '^' + patient.userNumber});
-        load->allowPersonsMessages();
-        // The history is the flowsheet's; its recent INR text is what the outside INRs need.
-        record.history =
-            History::Load(site.call("TOLV1 FLOWTT", {patient.patientNumber}), kDemoToday);
-    } else {
-        load->setUpNewPatient();
+}
+
+RecordWindow::~RecordWindow() {
+    window.reset();
+    m_calls.reset();
+    broker::RegistryStore::setFolders({}, {});
+}
+
+QStringList RecordWindow::procedures(int from) const {
+    QStringList names;
+    for (int i = from; i < m_calls->CallLogCount(); ++i) {
+        QStringList entry;
+        m_calls->LoadCallLogEntry(entry, i);
+        names << entry.value(0);
     }
-    load->buildSalutation();
-    load->readOutsideInrsAndPercentInGoal();
-    load->readShowRate();
-    load->colourLastInr();
-    load->makeTextsTabStops();
+    return names;
+}
+
+int RecordWindow::callCount() const {
+    return m_calls->CallLogCount();
 }
 
 } // namespace tolvane::testing

@@ -3,37 +3,46 @@
 #include "demo_site.h"
 #include "flowsheet/demographics_tab.h"
 #include "flowsheet/header_panel.h"
-#include "flowsheet/model/patient_context.h"
-#include "flowsheet/model/patient_record.h"
-#include "flowsheet/record_load.h"
+#include "flowsheet/main_window.h"
 
-#include <QWidget>
+#include <QTemporaryDir>
 #include <memory>
+
+namespace tolvane {
+class CallLayer;
+}
 
 namespace tolvane::testing {
 
-// The header above the Demographics tab, loaded for one demo patient the way the main window's
-// creation loads them: patient and user, then the record load's steps in their order.
+// The main window created for one demo patient, signed on without the sign-on window: its
+// creation handler runs the whole load against the site.
 class RecordWindow {
 public:
     enum class Ended { no, noClinics, recordInUse };
 
-    RecordWindow(SiteSession& site, const QString& patientNumber);
-
-    QWidget window;
-    THeaderPanel* header;
-    TDemographicsTab* dem;
-    PatientContext patient;
-    PatientRecord record;
-    std::unique_ptr<RecordLoad> load;
-    Ended ended = Ended::no;
+    RecordWindow(const DemoSite& site, const QString& patientNumber,
+                 const QString& codes = kNovakCodes);
+    ~RecordWindow();
 
     template <typename T> T* find(const char* name) const {
-        return window.findChild<T*>(QString::fromLatin1(name));
+        return window->findChild<T*>(QString::fromLatin1(name));
     }
+    // The procedures the window called, in order, from the n-th call on.
+    QStringList procedures(int from = 0) const;
+    int callCount() const;
 
 private:
-    void run(SiteSession& site, const QString& patientNumber);
+    QTemporaryDir m_registry;
+    std::unique_ptr<CallLayer> m_calls;
+
+public:
+    std::unique_ptr<TfrmTolvane> window;
+    THeaderPanel* header;
+    TDemographicsTab* dem;
+    const PatientContext& patient;
+    const PatientRecord& record;
+    Ended ended = Ended::no;
+    int programEnds = 0;
 };
 
 } // namespace tolvane::testing

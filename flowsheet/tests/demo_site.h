@@ -56,6 +56,8 @@ public:
     QStringList call(const QString& procedure, const QStringList& literals = {});
     RemoteCall remoteCall();
     const QStringList& procedures() const { return m_procedures; }
+    // For calls with other than literal parameters; they are not recorded.
+    broker::TCCOWQZKBroker& broker() { return *m_broker; }
     void clearProcedures() { m_procedures.clear(); }
 
 private:

@@ -1,33 +1,32 @@
 // The Flowsheet tab against mondrel-sim's demo site: the history it answers, and corrections and
 // deletions sent with "TOLV1 LOG" through a signed-on broker, read back with "TOLV1 FLOWTT".
 #include "broker/qzk_broker.h"
-#include "broker/registry_store.h"
 #include "common/alert_box.h"
 #include "common/clock.h"
+#include "common/date_text.h"
+#include "demo_site.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/patient_context.h"
-#include "support/process.h"
+#include "flowsheet_tab_driver.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
-using tolvane::server::testing::ServerProcess;
+using tolvane::testing::DemoSite;
+using tolvane::testing::kDemoToday;
+using tolvane::testing::SiteSession;
 
 namespace {
 
-const QDate kToday(2025, 3, 4);
-const QString kContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
 constexpr int kLongHistoryPatient = 101;  // 160 entries
 constexpr int kShortHistoryPatient = 110; // three entries, the second with a complication
 constexpr int kPatientWithoutEntries = 111;
@@ -35,123 +34,76 @@ constexpr int kPatientWithoutEntries = 111;
 class FlowsheetSite : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        broker::RegistryStore::setFolders(m_dir.filePath("lm"), m_dir.filePath("cu"));
-        const std::string db = m_dir.filePath("demo.db").toStdString();
-        const auto seeded = server::testing::runSim(
-            {"seed-demo", "--db", db, "--today", kToday.toString(Qt::ISODate).toStdString()});
-        ASSERT_EQ(seeded.status, 0) << seeded.err;
-        m_server = std::make_unique<ServerProcess>(
-            db, std::vector<std::string>{"--today", kToday.toString(Qt::ISODate).toStdString()});
-
-        m_broker = std::make_unique<broker::TCCOWQZKBroker>();
-        m_broker->setServer("127.0.0.1");
-        m_broker->setListenerPort(m_server->port());
-        m_broker->setSilentCodes("NOVAK1234;ANTICOAG#1");
-        m_broker->setConnected(true);
-        ASSERT_TRUE(m_broker->Connected());
-        ASSERT_TRUE(m_broker->OpenContext(kContext));
-        m_broker->setCallTimeLimit(300);
-
-        m_context.userNumber = m_broker->UserInfo().Fields[0];
-        m_context.userName = m_broker->UserInfo().Name();
+        m_context.userNumber = m_session.broker().UserInfo().Fields[0];
+        m_context.userName = m_session.broker().UserInfo().Name();
         m_tab.setServices({&m_context, [this] { return m_clock.now(); },
-                           [this](const LogCall& call) { SendLogCall(*m_broker, call); },
+                           [this](const LogCall& call) { SendLogCall(m_session.broker(), call); },
                            [this](const QString& message) { m_reports.append(message); }});
         m_tab.resize(900, 420);
         m_tab.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tab));
     }
 
-    void TearDown() override {
-        m_broker.reset();
-        broker::RegistryStore::setFolders({}, {});
-    }
-
-    QStringList Flowtt(int patient) {
-        m_broker->setRemoteProcedure("TOLV1 FLOWTT");
-        m_broker->Param()[0].ParamType = broker::TParamType::literal;
-        m_broker->Param()[0].Value = QString::number(patient);
-        m_broker->Execute();
-        return m_broker->Results();
+    History Flowtt(int patient) {
+        return History::Load(m_session.call("TOLV1 FLOWTT", {QString::number(patient)}),
+                             kDemoToday);
     }
 
     void Open(int patient) {
         m_context.patientNumber = QString::number(patient);
-        m_history = History::Load(Flowtt(patient), kToday);
+        m_history = Flowtt(patient);
         m_tab.showHistory(&m_history);
         QCoreApplication::processEvents();
     }
 
-    template <class T> T& Child(const char* name) {
-        T* child = m_tab.findChild<T*>(QString::fromLatin1(name));
-        if (child == nullptr) {
-            ADD_FAILURE() << "no " << name;
-            throw std::runtime_error(name);
-        }
-        return *child;
-    }
-    QTableWidget& Grid() { return Child<QTableWidget>("stgAC"); }
-    void Click(int row, int column) {
-        QTableWidget& grid = Grid();
-        const QModelIndex index = grid.model()->index(row - 1, column);
-        grid.scrollTo(index);
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
-    }
-    void EditRow(int row) {
-        {
-            AlertScript script;
-            script.answer(kIdOk);
-            Child<QPushButton>("btnEdit").click();
-        }
-        Click(row, 0);
-        ASSERT_TRUE(m_tab.editingRow());
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<ServerProcess> m_server;
-    std::unique_ptr<broker::TCCOWQZKBroker> m_broker;
+    DemoSite m_site;
+    SiteSession m_session{m_site.port()};
     PatientContext m_context;
-    FixedClock m_clock{QDateTime(kToday, QTime(10, 15, 30))};
+    FixedClock m_clock{QDateTime(kDemoToday, QTime(10, 15, 30))};
     History m_history;
     FlowsheetTab m_tab;
+    tolvane::testing::FlowsheetTabDriver ui{m_tab};
     QStringList m_reports; // the general error report
 };
 
 TEST_F(FlowsheetSite, RowsShowCommentsOrComplications) {
     Open(kShortHistoryPatient);
     ASSERT_EQ(m_history.entryCount(), 3);
-    Click(2, 4);
-    EXPECT_EQ(Child<QPlainTextEdit>("memComm").toPlainText(),
-              "Minor Bleed: bruising on both forearms (02/09/2025)");
-    Click(2, 1);
-    EXPECT_EQ(Child<QPlainTextEdit>("memComm").toPlainText(),
-              "In goal.\nNext draw: 02/25/2025 -OKAFOR,GRACE");
-    EXPECT_EQ(Grid().verticalScrollBar()->value(), 0);
+    ui.click(2, 4);
+    EXPECT_TRUE(ui.memo("memComm").startsWith("Minor Bleed: ")) << ui.memo("memComm").toStdString();
+    ui.click(2, 1);
+    EXPECT_EQ(ui.memo("memComm"), m_history.TCommArr()[1].join('\n'));
+    EXPECT_TRUE(ui.memo("memComm").contains("Next draw: "));
+    EXPECT_EQ(ui.grid().verticalScrollBar()->value(), 0);
 }
 
 TEST_F(FlowsheetSite, CorrectionComesBackWithTheEditLineBeforeTheTrailer) {
     Open(kShortHistoryPatient);
-    EditRow(2);
-    EXPECT_EQ(Child<QPlainTextEdit>("memEDIT").toPlainText(), "In goal.");
-    Child<QLineEdit>("edtEditINR").setText("2.6");
-    Child<QLineEdit>("edtPN").setText("Phone: spoke with spouse");
-    Child<QPlainTextEdit>("memEDIT").setPlainText("In goal.\nINR corrected from the lab slip.");
+    const HistoryRow before = m_history.row(1);
+    const QStringList comments = m_history.TCommArr()[1];
+    ASSERT_EQ(comments.size(), 2);
+    ui.editRow(2);
+    EXPECT_EQ(ui.memo("memEDIT"), comments[0]);
+    ui.child<QLineEdit>("edtEditINR").setText("2.6");
+    ui.child<QLineEdit>("edtPN").setText("Phone: spoke with spouse");
+    ui.child<QPlainTextEdit>("memEDIT").appendPlainText("INR corrected from the lab slip.");
     {
         AlertScript script;
         script.answer(kIdYes);
-        Child<QPushButton>("btnEditOK").click();
+        ui.child<QPushButton>("btnEditOK").click();
         ASSERT_EQ(script.shown().size(), 1);
     }
+    EXPECT_TRUE(m_reports.isEmpty()) << m_reports.join('\n').toStdString();
     EXPECT_FALSE(m_tab.editingRow());
 
-    const History again = History::Load(Flowtt(kShortHistoryPatient), kToday);
+    const History again = Flowtt(kShortHistoryPatient);
     ASSERT_EQ(again.entryCount(), 3);
-    EXPECT_EQ(again.row(1),
-              (HistoryRow{"02/11/2025", "2.6", "Phone: spoke with spouse", "37.5", " *"}));
-    EXPECT_EQ(again.TCommArr()[1], QStringList({"In goal.", "INR corrected from the lab slip.",
-                                                "Edited by: NOVAK,ALICE - 03/04/2025 10:15:30 AM",
-                                                "Next draw: 02/25/2025 -OKAFOR,GRACE"}));
+    EXPECT_EQ(again.row(1), (HistoryRow{before.date, "2.6", "Phone: spoke with spouse",
+                                        before.weeklyDose, " *"}));
+    EXPECT_EQ(again.TCommArr()[1],
+              QStringList({comments[0], "INR corrected from the lab slip.",
+                           "Edited by: NOVAK,ALICE - " + ShortDateText(kDemoToday) + " 10:15:30 AM",
+                           comments[1]}));
     // What the tab shows is what the server now holds.
     EXPECT_EQ(m_history.row(1), again.row(1));
     EXPECT_EQ(m_history.TCommArr()[1], again.TCommArr()[1]);
@@ -159,49 +111,53 @@ TEST_F(FlowsheetSite, CorrectionComesBackWithTheEditLineBeforeTheTrailer) {
 
 TEST_F(FlowsheetSite, DeletionKeepsTheEntryWithItsDeletionLine) {
     Open(kShortHistoryPatient);
-    EditRow(2);
-    Child<QCheckBox>("ckbEditCompR").setChecked(true);
+    const HistoryRow before = m_history.row(1);
+    const HistoryRow next = m_history.row(2);
+    ui.editRow(2);
+    ui.child<QCheckBox>("ckbEditCompR").setChecked(true);
     AlertScript script;
     script.answer(kIdYes).answer(kIdYes);
-    Child<QCheckBox>("ckbEditDel").click();
+    ui.child<QCheckBox>("ckbEditDel").click();
     ASSERT_EQ(script.shown().size(), 2);
 
-    const History again = History::Load(Flowtt(kShortHistoryPatient), kToday);
+    const History again = Flowtt(kShortHistoryPatient);
     ASSERT_EQ(again.entryCount(), 3);
-    EXPECT_EQ(again.row(1), (HistoryRow{"02/11/2025", "", "", "", ""}));
+    EXPECT_EQ(again.row(1), (HistoryRow{before.date, "", "", "", ""}));
+    const QString today = ShortDateText(kDemoToday);
     EXPECT_EQ(again.TCommArr()[1],
-              QStringList({"Complication entry deleted by: NOVAK,ALICE on 03/04/2025",
-                           "Entry deleted by: NOVAK,ALICE on 03/04/2025"}));
+              QStringList({"Complication entry deleted by: NOVAK,ALICE on " + today,
+                           "Entry deleted by: NOVAK,ALICE on " + today}));
     EXPECT_TRUE(again.TCompArr()[1].isEmpty());
-    EXPECT_EQ(again.row(2).inr, "2.8"); // the next entry is untouched
+    EXPECT_EQ(again.row(2), next);
     EXPECT_EQ(m_history.row(1), again.row(1));
 }
 
 TEST_F(FlowsheetSite, RefusedEditLeavesRowAndEditOpen) {
     Open(kShortHistoryPatient);
-    EditRow(3);
-    Child<QLineEdit>("edtEditINR").setText("2..8");
+    const QString inr = ui.cell(3, 1);
+    ui.editRow(3);
+    ui.child<QLineEdit>("edtEditINR").setText("2..8");
     AlertScript script;
     script.answer(kIdYes);
-    Child<QPushButton>("btnEditOK").click();
+    ui.child<QPushButton>("btnEditOK").click();
     ASSERT_EQ(m_reports.size(), 1);
     EXPECT_TRUE(m_reports[0].contains("is not a number")) << m_reports[0].toStdString();
     EXPECT_TRUE(m_tab.editingRow());
-    EXPECT_TRUE(Child<QGroupBox>("gbxEdit").isVisible());
-    EXPECT_EQ(Grid().item(2, 1)->text(), "2.8");
-    EXPECT_EQ(History::Load(Flowtt(kShortHistoryPatient), kToday).row(2).inr, "2.8");
+    EXPECT_TRUE(ui.child<QGroupBox>("gbxEdit").isVisible());
+    EXPECT_EQ(ui.cell(3, 1), inr);
+    EXPECT_EQ(Flowtt(kShortHistoryPatient).row(2).inr, inr);
 }
 
 TEST_F(FlowsheetSite, CancelSendsNothing) {
     Open(kShortHistoryPatient);
-    const QStringList before = Flowtt(kShortHistoryPatient);
-    EditRow(2);
-    Child<QLineEdit>("edtEditINR").setText("3.3");
-    Child<QCheckBox>("ckbEditCompR").setChecked(true);
-    Child<QPushButton>("btnEditCan").click();
-    EXPECT_FALSE(Child<QCheckBox>("ckbEditCompR").isChecked());
-    EXPECT_FALSE(Child<QCheckBox>("ckbEditDel").isChecked());
-    EXPECT_EQ(Flowtt(kShortHistoryPatient), before);
+    const QStringList before = m_session.call("TOLV1 FLOWTT", {"110"});
+    ui.editRow(2);
+    ui.child<QLineEdit>("edtEditINR").setText("3.3");
+    ui.child<QCheckBox>("ckbEditCompR").setChecked(true);
+    ui.child<QPushButton>("btnEditCan").click();
+    EXPECT_FALSE(ui.child<QCheckBox>("ckbEditCompR").isChecked());
+    EXPECT_FALSE(ui.child<QCheckBox>("ckbEditDel").isChecked());
+    EXPECT_EQ(m_session.call("TOLV1 FLOWTT", {"110"}), before);
 }
 
 TEST_F(FlowsheetSite, PatientWithoutEntries) {
@@ -212,13 +168,13 @@ TEST_F(FlowsheetSite, PatientWithoutEntries) {
     m_tab.tsFlowShow();
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown()[0].caption, "No Flowsheet Entries");
-    EXPECT_FALSE(Child<QPushButton>("btnEdit").isEnabled());
+    EXPECT_FALSE(ui.child<QPushButton>("btnEdit").isEnabled());
 }
 
 TEST_F(FlowsheetSite, LongHistoryOpensOnItsLastEntries) {
     Open(kLongHistoryPatient);
     ASSERT_EQ(m_history.entryCount(), 160);
-    QTableWidget& grid = Grid();
+    QTableWidget& grid = ui.grid();
     EXPECT_EQ(grid.rowAt(0), 160 - 7 - 1); // top data row 153
     EXPECT_TRUE(
         grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(159, 0)).center()));

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/model/patient_context.h"
+#include "flowsheet_tab_driver.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -79,42 +80,11 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    template <class T> T& Child(const char* name) {
-        T* child = m_tab.findChild<T*>(QString::fromLatin1(name));
-        if (child == nullptr) {
-            ADD_FAILURE() << "no " << name;
-            throw std::runtime_error(name);
-        }
-        return *child;
-    }
-
-    QTableWidget& Grid() { return Child<QTableWidget>("stgAC"); }
-    QString Cell(int row, int column) {
-        const QTableWidgetItem* item = Grid().item(row - 1, column);
-        return item ? item->text() : QString();
-    }
-    // A mouse click on a cell; row counts the header row as 0.
-    void Click(int row, int column) {
-        QTableWidget& grid = Grid();
-        grid.scrollToItem(grid.item(row - 1, column) ? grid.item(row - 1, column)
-                                                     : grid.item(0, column));
-        const QRect cell = grid.visualRect(grid.model()->index(row - 1, column));
-        ASSERT_TRUE(grid.viewport()->rect().contains(cell.center())) << row;
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
-    }
-    void EnterEditMode() {
-        AlertScript script;
-        script.answer(kIdOk);
-        Child<QPushButton>("btnEdit").click();
-        ASSERT_EQ(script.shown().size(), 1);
-        EXPECT_EQ(script.shown()[0].caption, "Select Row");
-    }
-    QString Memo(const char* name) { return Child<QPlainTextEdit>(name).toPlainText(); }
-
     PatientContext m_context;
     FixedClock m_clock{QDateTime(kToday, QTime(14, 5, 9))};
     History m_history;
     FlowsheetTab m_tab;
+    tolvane::testing::FlowsheetTabDriver ui{m_tab};
     QList<LogCall> m_sent;
     bool m_failNext = false;
     QStringList m_reports; // the general error report
@@ -122,7 +92,7 @@ protected:
 
 TEST_F(FlowsheetTabTest, GridShowsTheHistory) {
     Load(kAnswer);
-    QTableWidget& grid = Grid();
+    QTableWidget& grid = ui.grid();
     EXPECT_EQ(grid.toolTip(), "Select ROW to see comments.");
     ASSERT_EQ(grid.columnCount(), 5);
     const char* captions[] = {"INR date", "INR", "Pt Notice", "TWD", "Comp"};
@@ -133,38 +103,38 @@ TEST_F(FlowsheetTabTest, GridShowsTheHistory) {
     EXPECT_EQ(grid.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     // Nine answer lines: eight rows besides the header; the last five stay blank.
     EXPECT_EQ(grid.rowCount(), 8);
-    EXPECT_EQ(Cell(1, 0), "01/02/2025");
-    EXPECT_EQ(Cell(2, 1), "3.4");
-    EXPECT_EQ(Cell(2, 2), "Letter");
-    EXPECT_EQ(Cell(2, 3), "32.5");
-    EXPECT_EQ(Cell(2, 4), " *");
-    EXPECT_EQ(Cell(1, 4), "");
-    EXPECT_EQ(Cell(4, 0), "");
+    EXPECT_EQ(ui.cell(1, 0), "01/02/2025");
+    EXPECT_EQ(ui.cell(2, 1), "3.4");
+    EXPECT_EQ(ui.cell(2, 2), "Letter");
+    EXPECT_EQ(ui.cell(2, 3), "32.5");
+    EXPECT_EQ(ui.cell(2, 4), " *");
+    EXPECT_EQ(ui.cell(1, 4), "");
+    EXPECT_EQ(ui.cell(4, 0), "");
     EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
 }
 
 TEST_F(FlowsheetTabTest, SelectingRowsShowsCommentsOrComplications) {
     Load(kAnswer);
-    QLabel& caption = Child<QLabel>("lblFS");
-    Click(1, 1);
+    QLabel& caption = ui.child<QLabel>("lblFS");
+    ui.click(1, 1);
     EXPECT_EQ(caption.text(), "Comments:");
-    EXPECT_EQ(Memo("memComm"), "none");
-    Click(2, 4);
+    EXPECT_EQ(ui.memo("memComm"), "none");
+    ui.click(2, 4);
     EXPECT_EQ(caption.text(), "Complications Noted:");
-    EXPECT_EQ(Memo("memComm"), "Minor bleeding (gums)");
-    Click(2, 0);
+    EXPECT_EQ(ui.memo("memComm"), "Minor bleeding (gums)");
+    ui.click(2, 0);
     EXPECT_EQ(caption.text(), "Comments:");
-    EXPECT_EQ(Memo("memComm"), "Dose lowered\nEdited by: NURSE,ANN - 01/17/2025 9:00:00 AM\n"
-                               "Next draw: 01/30/2025 -nurse");
+    EXPECT_EQ(ui.memo("memComm"), "Dose lowered\nEdited by: NURSE,ANN - 01/17/2025 9:00:00 AM\n"
+                                  "Next draw: 01/30/2025 -nurse");
     // The "Comp" column of an entry without complications shows its comments.
-    Click(3, 4);
+    ui.click(3, 4);
     EXPECT_EQ(caption.text(), "Comments:");
-    EXPECT_TRUE(Memo("memComm").startsWith("Next draw: 02/13/2025"));
-    EXPECT_FALSE(Child<QGroupBox>("gbxEdit").isVisible()); // not in edit mode
+    EXPECT_TRUE(ui.memo("memComm").startsWith("Next draw: 02/13/2025"));
+    EXPECT_FALSE(ui.child<QGroupBox>("gbxEdit").isVisible()); // not in edit mode
 
     AlertScript script;
     script.answer(kIdOk);
-    Click(5, 0);
+    ui.click(5, 0);
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown()[0].caption, "No Results");
     EXPECT_EQ(script.shown()[0].text, "No results for this entry");
@@ -174,7 +144,7 @@ TEST_F(FlowsheetTabTest, SelectingRowsShowsCommentsOrComplications) {
 TEST_F(FlowsheetTabTest, TenEntriesScrollToTheLastEight) {
     m_tab.resize(900, 300); // fewer rows fit than the grid has
     Load(EntriesAnswer(10));
-    QTableWidget& grid = Grid();
+    QTableWidget& grid = ui.grid();
     EXPECT_EQ(grid.rowCount(), 19); // the answer's 20 lines, the header row among them
     EXPECT_EQ(grid.verticalScrollBar()->value(), 2);
     EXPECT_EQ(grid.rowAt(0), 2); // row 3 is the top data row
@@ -198,9 +168,9 @@ TEST_F(FlowsheetTabTest, ScrollWaitsUntilTheTabIsShown) {
 
 TEST_F(FlowsheetTabTest, EditModeLooks) {
     Load(kAnswer);
-    QPushButton& edit = Child<QPushButton>("btnEdit");
-    QLabel& heading = Child<QLabel>("lblACAct");
-    const QColor window = Grid().palette().color(QPalette::Base);
+    QPushButton& edit = ui.child<QPushButton>("btnEdit");
+    QLabel& heading = ui.child<QLabel>("lblACAct");
+    const QColor window = ui.grid().palette().color(QPalette::Base);
     EXPECT_EQ(edit.text(), "&Edit");
     EXPECT_EQ(heading.text(), "Anticoagulation Activity (in order of INR entry)");
 
@@ -218,7 +188,7 @@ TEST_F(FlowsheetTabTest, EditModeLooks) {
     EXPECT_EQ(heading.palette().color(QPalette::WindowText), QColor(Qt::yellow));
     EXPECT_EQ(heading.palette().color(QPalette::Window), QColor(Qt::black));
     EXPECT_TRUE(heading.autoFillBackground());
-    EXPECT_EQ(Grid().palette().color(QPalette::Base), QColor(Qt::yellow));
+    EXPECT_EQ(ui.grid().palette().color(QPalette::Base), QColor(Qt::yellow));
 
     edit.click();
     EXPECT_FALSE(m_tab.inEditMode());
@@ -226,55 +196,55 @@ TEST_F(FlowsheetTabTest, EditModeLooks) {
     EXPECT_EQ(heading.text(), "Anticoagulation Activity (in order of INR entry)");
     EXPECT_EQ(heading.palette().color(QPalette::WindowText),
               m_tab.palette().color(QPalette::WindowText));
-    EXPECT_EQ(Grid().palette().color(QPalette::Base), window);
+    EXPECT_EQ(ui.grid().palette().color(QPalette::Base), window);
 }
 
 TEST_F(FlowsheetTabTest, SelectingInEditModeLoadsTheRow) {
     Load(kAnswer);
-    Click(2, 0); // read first: the same row must still load once edit mode is on
-    EnterEditMode();
-    Click(2, 0);
+    ui.click(2, 0); // read first: the same row must still load once edit mode is on
+    ui.enterEditMode();
+    ui.click(2, 0);
     ASSERT_TRUE(m_tab.editingRow());
-    QGroupBox& group = Child<QGroupBox>("gbxEdit");
+    QGroupBox& group = ui.child<QGroupBox>("gbxEdit");
     EXPECT_TRUE(group.isVisible());
     EXPECT_EQ(group.title(), "EDIT MODE - 01/16/2025");
-    EXPECT_FALSE(Grid().isEnabled());
-    EXPECT_EQ(Child<QDateEdit>("dtpEdit").date(), QDate(2025, 1, 16));
-    EXPECT_EQ(m_tab.focusWidget(), &Child<QDateEdit>("dtpEdit"));
-    EXPECT_EQ(Child<QLineEdit>("edtEditINR").text(), "3.4");
-    EXPECT_EQ(Child<QLineEdit>("edtPN").text(), "Letter");
-    QLineEdit& twd = Child<QLineEdit>("edtTWD");
+    EXPECT_FALSE(ui.grid().isEnabled());
+    EXPECT_EQ(ui.child<QDateEdit>("dtpEdit").date(), QDate(2025, 1, 16));
+    EXPECT_EQ(m_tab.focusWidget(), &ui.child<QDateEdit>("dtpEdit"));
+    EXPECT_EQ(ui.child<QLineEdit>("edtEditINR").text(), "3.4");
+    EXPECT_EQ(ui.child<QLineEdit>("edtPN").text(), "Letter");
+    QLineEdit& twd = ui.child<QLineEdit>("edtTWD");
     EXPECT_EQ(twd.text(), "32.5");
     EXPECT_TRUE(twd.isReadOnly());
     EXPECT_EQ(twd.toolTip(),
               "Total Weekly Dosage. Cannot edit this field as it relates to the daily dosing.");
-    EXPECT_TRUE(Child<QCheckBox>("ckbEditCompR").isVisible());
-    EXPECT_EQ(Child<QCheckBox>("ckbEditCompR").text(), "&Remove Complication(s)");
-    EXPECT_EQ(Child<QCheckBox>("ckbEditDel").text(), "&Delete Entire Entry");
+    EXPECT_TRUE(ui.child<QCheckBox>("ckbEditCompR").isVisible());
+    EXPECT_EQ(ui.child<QCheckBox>("ckbEditCompR").text(), "&Remove Complication(s)");
+    EXPECT_EQ(ui.child<QCheckBox>("ckbEditDel").text(), "&Delete Entire Entry");
     // The trailer is kept out of the memo; the "Edited by:" line stays.
-    EXPECT_EQ(Memo("memEDIT"), "Dose lowered\nEdited by: NURSE,ANN - 01/17/2025 9:00:00 AM");
-    EXPECT_EQ(Child<QLabel>("lblEditDuz").text(), "Entered by: NURSE,BEN");
+    EXPECT_EQ(ui.memo("memEDIT"), "Dose lowered\nEdited by: NURSE,ANN - 01/17/2025 9:00:00 AM");
+    EXPECT_EQ(ui.child<QLabel>("lblEditDuz").text(), "Entered by: NURSE,BEN");
 
     // Counts 0,0: an empty memo and no complication box.
-    Child<QPushButton>("btnEditCan").click();
-    EnterEditMode();
-    Click(1, 2);
-    EXPECT_EQ(Memo("memEDIT"), "");
-    EXPECT_FALSE(Child<QCheckBox>("ckbEditCompR").isVisible());
+    ui.child<QPushButton>("btnEditCan").click();
+    ui.enterEditMode();
+    ui.click(1, 2);
+    EXPECT_EQ(ui.memo("memEDIT"), "");
+    EXPECT_FALSE(ui.child<QCheckBox>("ckbEditCompR").isVisible());
 }
 
 TEST_F(FlowsheetTabTest, ApplyingSendsTheEditAndUpdatesTheRow) {
     Load(kAnswer);
-    EnterEditMode();
-    Click(2, 0);
-    Child<QDateEdit>("dtpEdit").setDate(QDate(2025, 1, 17));
-    Child<QLineEdit>("edtEditINR").setText("3.2");
-    Child<QPlainTextEdit>("memEDIT").setPlainText("Dose lowered\nRechecked\n");
+    ui.enterEditMode();
+    ui.click(2, 0);
+    ui.child<QDateEdit>("dtpEdit").setDate(QDate(2025, 1, 17));
+    ui.child<QLineEdit>("edtEditINR").setText("3.2");
+    ui.child<QPlainTextEdit>("memEDIT").setPlainText("Dose lowered\nRechecked\n");
 
     {
         AlertScript declined;
         declined.answer(kIdNo);
-        Child<QPushButton>("btnEditOK").click();
+        ui.child<QPushButton>("btnEditOK").click();
         ASSERT_EQ(declined.shown().size(), 1);
         EXPECT_EQ(declined.shown()[0].caption, "Apply Changes");
         EXPECT_EQ(declined.shown()[0].text, "This will change the file NOW.  OK?");
@@ -285,7 +255,7 @@ TEST_F(FlowsheetTabTest, ApplyingSendsTheEditAndUpdatesTheRow) {
 
     AlertScript script;
     script.answer(kIdYes);
-    Child<QPushButton>("btnEditOK").click();
+    ui.child<QPushButton>("btnEditOK").click();
     ASSERT_EQ(m_sent.size(), 1);
     using Items = QList<std::pair<QString, QString>>;
     EXPECT_EQ(m_sent[0].listParameter(),
@@ -303,61 +273,61 @@ TEST_F(FlowsheetTabTest, ApplyingSendsTheEditAndUpdatesTheRow) {
                      {"11", "Next draw: 01/30/2025 -nurse"}}));
     EXPECT_EQ(m_sent[0].literalParameter(), "");
 
-    EXPECT_EQ(Cell(2, 0), "01/17/2025");
-    EXPECT_EQ(Cell(2, 1), "3.2");
-    EXPECT_EQ(Cell(2, 4), " *");
+    EXPECT_EQ(ui.cell(2, 0), "01/17/2025");
+    EXPECT_EQ(ui.cell(2, 1), "3.2");
+    EXPECT_EQ(ui.cell(2, 4), " *");
     EXPECT_EQ(m_history.TCommArr()[1].size(), 4);
-    EXPECT_TRUE(Memo("memComm").endsWith("Next draw: 01/30/2025 -nurse"));
+    EXPECT_TRUE(ui.memo("memComm").endsWith("Next draw: 01/30/2025 -nurse"));
     // The edit is closed and edit mode is over.
     EXPECT_FALSE(m_tab.editingRow());
     EXPECT_FALSE(m_tab.inEditMode());
-    EXPECT_TRUE(Grid().isEnabled());
-    EXPECT_FALSE(Child<QGroupBox>("gbxEdit").isVisible());
-    EXPECT_EQ(Child<QGroupBox>("gbxEdit").title(), "EDIT MODE");
-    EXPECT_EQ(Child<QLineEdit>("edtEditINR").text(), "");
-    EXPECT_EQ(Memo("memEDIT"), "");
+    EXPECT_TRUE(ui.grid().isEnabled());
+    EXPECT_FALSE(ui.child<QGroupBox>("gbxEdit").isVisible());
+    EXPECT_EQ(ui.child<QGroupBox>("gbxEdit").title(), "EDIT MODE");
+    EXPECT_EQ(ui.child<QLineEdit>("edtEditINR").text(), "");
+    EXPECT_EQ(ui.memo("memEDIT"), "");
 }
 
 TEST_F(FlowsheetTabTest, RemovingComplicationsClearsTheMark) {
     Load(kAnswer);
-    EnterEditMode();
-    Click(2, 1);
-    Child<QCheckBox>("ckbEditCompR").click(); // runs the deletion handler, which does nothing
+    ui.enterEditMode();
+    ui.click(2, 1);
+    ui.child<QCheckBox>("ckbEditCompR").click(); // runs the deletion handler, which does nothing
     AlertScript script;
     script.answer(kIdYes);
-    Child<QPushButton>("btnEditOK").click();
+    ui.child<QPushButton>("btnEditOK").click();
     ASSERT_EQ(m_sent.size(), 1);
     EXPECT_EQ(m_sent[0].literalParameter(), "0");
     EXPECT_EQ(m_sent[0].commentLines[2], "Complication entry deleted by: NURSE,PAT on 03/04/2025");
-    EXPECT_EQ(Cell(2, 4), "");
-    EXPECT_FALSE(Child<QCheckBox>("ckbEditCompR").isChecked());
+    EXPECT_EQ(ui.cell(2, 4), "");
+    EXPECT_FALSE(ui.child<QCheckBox>("ckbEditCompR").isChecked());
 }
 
 TEST_F(FlowsheetTabTest, ServerErrorLeavesRowAndEditAsTheyWere) {
     Load(kAnswer);
-    EnterEditMode();
-    Click(3, 0);
-    Child<QLineEdit>("edtEditINR").setText("9.9");
+    ui.enterEditMode();
+    ui.click(3, 0);
+    ui.child<QLineEdit>("edtEditINR").setText("9.9");
     m_failNext = true;
     AlertScript script;
     script.answer(kIdYes);
-    Child<QPushButton>("btnEditOK").click();
+    ui.child<QPushButton>("btnEditOK").click();
     ASSERT_EQ(m_reports.size(), 1);
     EXPECT_TRUE(m_reports[0].contains("entry is locked"));
-    EXPECT_EQ(Cell(3, 1), "2.1");
+    EXPECT_EQ(ui.cell(3, 1), "2.1");
     EXPECT_EQ(m_history.TCommArr()[2].size(), 2);
     EXPECT_TRUE(m_tab.editingRow());
-    EXPECT_TRUE(Child<QGroupBox>("gbxEdit").isVisible());
-    EXPECT_EQ(Child<QLineEdit>("edtEditINR").text(), "9.9");
-    EXPECT_FALSE(Grid().isEnabled());
+    EXPECT_TRUE(ui.child<QGroupBox>("gbxEdit").isVisible());
+    EXPECT_EQ(ui.child<QLineEdit>("edtEditINR").text(), "9.9");
+    EXPECT_FALSE(ui.grid().isEnabled());
 }
 
 TEST_F(FlowsheetTabTest, DeletingAnEntry) {
     Load(kAnswer);
-    EnterEditMode();
-    Click(2, 0);
-    Child<QLineEdit>("edtEditINR").setText("3.9");
-    QCheckBox& del = Child<QCheckBox>("ckbEditDel");
+    ui.enterEditMode();
+    ui.click(2, 0);
+    ui.child<QLineEdit>("edtEditINR").setText("3.9");
+    QCheckBox& del = ui.child<QCheckBox>("ckbEditDel");
     {
         // No to the deletion question: the box unchecks and nothing is sent.
         AlertScript script;
@@ -377,13 +347,13 @@ TEST_F(FlowsheetTabTest, DeletingAnEntry) {
         del.click();
         EXPECT_EQ(script.shown().size(), 2);
         EXPECT_FALSE(del.isChecked());
-        EXPECT_EQ(Child<QLineEdit>("edtEditINR").text(), "3.9");
-        EXPECT_TRUE(Memo("memEDIT").startsWith("Dose lowered"));
+        EXPECT_EQ(ui.child<QLineEdit>("edtEditINR").text(), "3.9");
+        EXPECT_TRUE(ui.memo("memEDIT").startsWith("Dose lowered"));
     }
     EXPECT_TRUE(m_sent.isEmpty());
 
-    Child<QCheckBox>("ckbEditCompR").setChecked(true);
-    Child<QDateEdit>("dtpEdit").setDate(QDate(2025, 2, 1));
+    ui.child<QCheckBox>("ckbEditCompR").setChecked(true);
+    ui.child<QDateEdit>("dtpEdit").setDate(QDate(2025, 2, 1));
     AlertScript script;
     script.answer(kIdYes).answer(kIdYes);
     del.click();
@@ -398,28 +368,28 @@ TEST_F(FlowsheetTabTest, DeletingAnEntry) {
     EXPECT_EQ(items[8].second, "Complication entry deleted by: NURSE,PAT on 03/04/2025");
     EXPECT_EQ(items[9].second, "Entry deleted by: NURSE,PAT on 03/04/2025");
     EXPECT_EQ(m_sent[0].literalParameter(), "0");
-    EXPECT_EQ(Cell(2, 0), "01/16/2025");
-    EXPECT_EQ(Cell(2, 1), "");
-    EXPECT_EQ(Cell(2, 2), "");
-    EXPECT_EQ(Cell(2, 3), "");
+    EXPECT_EQ(ui.cell(2, 0), "01/16/2025");
+    EXPECT_EQ(ui.cell(2, 1), "");
+    EXPECT_EQ(ui.cell(2, 2), "");
+    EXPECT_EQ(ui.cell(2, 3), "");
     EXPECT_FALSE(del.isChecked());
     EXPECT_FALSE(m_tab.editingRow());
 }
 
 TEST_F(FlowsheetTabTest, CancelSendsNothing) {
     Load(kAnswer);
-    EnterEditMode();
-    Click(2, 0);
-    Child<QCheckBox>("ckbEditCompR").setChecked(true);
-    Child<QPlainTextEdit>("memEDIT").setPlainText("changed");
-    Child<QPushButton>("btnEditCan").click();
+    ui.enterEditMode();
+    ui.click(2, 0);
+    ui.child<QCheckBox>("ckbEditCompR").setChecked(true);
+    ui.child<QPlainTextEdit>("memEDIT").setPlainText("changed");
+    ui.child<QPushButton>("btnEditCan").click();
     EXPECT_TRUE(m_sent.isEmpty());
     EXPECT_FALSE(m_tab.editingRow());
     EXPECT_FALSE(m_tab.inEditMode());
-    EXPECT_FALSE(Child<QCheckBox>("ckbEditCompR").isChecked());
-    EXPECT_FALSE(Child<QCheckBox>("ckbEditDel").isChecked());
-    EXPECT_FALSE(Child<QGroupBox>("gbxEdit").isVisible());
-    EXPECT_TRUE(Grid().isEnabled());
+    EXPECT_FALSE(ui.child<QCheckBox>("ckbEditCompR").isChecked());
+    EXPECT_FALSE(ui.child<QCheckBox>("ckbEditDel").isChecked());
+    EXPECT_FALSE(ui.child<QGroupBox>("gbxEdit").isVisible());
+    EXPECT_TRUE(ui.grid().isEnabled());
     EXPECT_EQ(m_history.TCommArr()[1].first(), "Dose lowered");
     EXPECT_EQ(m_history.TCommArr()[1].size(), 3);
 }
@@ -436,7 +406,7 @@ TEST_F(FlowsheetTabTest, TabRules) {
                   "This tab is designed for editing existing flowsheet entries,\r\n"
                   "but none are yet available for this patient.\r\n\r\n"
                   "Please use the Enter Information tab to create an initial entry.");
-        EXPECT_FALSE(Child<QPushButton>("btnEdit").isEnabled());
+        EXPECT_FALSE(ui.child<QPushButton>("btnEdit").isEnabled());
     }
     EXPECT_TRUE(m_tab.tsFlowExit(false));
     AlertScript script;

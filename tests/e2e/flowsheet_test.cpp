@@ -6,6 +6,7 @@
 #include "common/alert_box.h"
 #include "common/date_text.h"
 #include "flowsheet/main_window.h"
+#include "flowsheet_tab_driver.h"
 #include "mondrel_sim.h"
 
 #include <QAction>
@@ -56,30 +57,8 @@ protected:
         return window;
     }
 
-    template <class T> T& child(const char* name) {
-        T* found = m_program->mainWindow()->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            ADD_FAILURE() << "no " << name;
-            throw std::runtime_error(name);
-        }
-        return *found;
-    }
-    QTableWidget& grid() { return child<QTableWidget>("stgAC"); }
-    QString cell(int row, int column) {
-        const QTableWidgetItem* item = grid().item(row - 1, column);
-        return item ? item->text() : QString();
-    }
-    void click(int row, int column) {
-        const QModelIndex index = grid().model()->index(row - 1, column);
-        grid().scrollTo(index);
-        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().visualRect(index).center());
-    }
-    void editRow(int row) {
-        AlertScript script;
-        script.answer(kIdOk);
-        child<QPushButton>("btnEdit").click();
-        click(row, 0);
-        ASSERT_TRUE(child<QLineEdit>("edtEditINR").isVisible());
+    tolvane::testing::FlowsheetTabDriver ui() const {
+        return tolvane::testing::FlowsheetTabDriver(*m_program->mainWindow());
     }
     QStringList calledProcedures() {
         QStringList names;
@@ -90,7 +69,7 @@ protected:
         }
         return names;
     }
-    QString comments() { return child<QPlainTextEdit>("memComm").toPlainText(); }
+    QString comments() const { return ui().memo("memComm"); }
 
     MondrelSim m_site;
     QTemporaryDir m_registry;
@@ -100,34 +79,34 @@ protected:
 
 TEST_F(FlowsheetProgramTest, CorrectionIsThereAtTheNextStart) {
     open("110");
-    ASSERT_EQ(cell(2, 4), " *");
-    click(2, 4);
+    ASSERT_EQ(ui().cell(2, 4), " *");
+    ui().click(2, 4);
     EXPECT_TRUE(comments().startsWith("Minor Bleed")) << comments().toStdString();
-    click(2, 0);
+    ui().click(2, 0);
     const QString trailer = comments().section('\n', -1);
     ASSERT_TRUE(trailer.startsWith("Next draw: ")) << trailer.toStdString();
-    const QString date = cell(2, 0);
+    const QString date = ui().cell(2, 0);
 
-    editRow(2);
-    child<QLineEdit>("edtEditINR").setText("2.6");
-    child<QPlainTextEdit>("memEDIT").appendPlainText("INR corrected from the lab slip.");
+    ui().editRow(2);
+    ui().child<QLineEdit>("edtEditINR").setText("2.6");
+    ui().child<QPlainTextEdit>("memEDIT").appendPlainText("INR corrected from the lab slip.");
     {
         AlertScript script;
         script.answer(kIdYes);
-        child<QPushButton>("btnEditOK").click();
+        ui().child<QPushButton>("btnEditOK").click();
         ASSERT_EQ(script.shown().size(), 1);
         EXPECT_EQ(script.shown()[0].caption, "Apply Changes");
     }
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
-    EXPECT_EQ(cell(2, 1), "2.6");
+    EXPECT_EQ(ui().cell(2, 1), "2.6");
     EXPECT_FALSE(calledProcedures().contains("TOLV1 LOG")) << "sent past the call log";
     m_program->mainWindow()->close();
 
     open("110");
-    EXPECT_EQ(cell(2, 0), date);
-    EXPECT_EQ(cell(2, 1), "2.6");
-    EXPECT_EQ(cell(2, 4), " *");
-    click(2, 1);
+    EXPECT_EQ(ui().cell(2, 0), date);
+    EXPECT_EQ(ui().cell(2, 1), "2.6");
+    EXPECT_EQ(ui().cell(2, 4), " *");
+    ui().click(2, 1);
     const QStringList lines = comments().split('\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[lines.size() - 3], "INR corrected from the lab slip.");
@@ -139,13 +118,13 @@ TEST_F(FlowsheetProgramTest, CorrectionIsThereAtTheNextStart) {
 
 TEST_F(FlowsheetProgramTest, DeletedEntryStaysWithItsDeletionLines) {
     open("110");
-    const QString date = cell(2, 0);
-    editRow(2);
-    child<QCheckBox>("ckbEditCompR").setChecked(true);
+    const QString date = ui().cell(2, 0);
+    ui().editRow(2);
+    ui().child<QCheckBox>("ckbEditCompR").setChecked(true);
     {
         AlertScript script;
         script.answer(kIdYes).answer(kIdYes);
-        child<QCheckBox>("ckbEditDel").click();
+        ui().child<QCheckBox>("ckbEditDel").click();
         ASSERT_EQ(script.shown().size(), 2);
         EXPECT_EQ(script.shown()[0].caption, "Delete Flowsheet Entry");
         EXPECT_EQ(script.shown()[1].caption, "Apply Changes");
@@ -153,48 +132,48 @@ TEST_F(FlowsheetProgramTest, DeletedEntryStaysWithItsDeletionLines) {
     m_program->mainWindow()->close();
 
     open("110");
-    ASSERT_GE(grid().rowCount(), 3);
-    EXPECT_EQ(cell(2, 0), date);
-    EXPECT_EQ(cell(2, 1), "");
-    EXPECT_EQ(cell(2, 2), "");
-    EXPECT_EQ(cell(2, 3), "");
-    EXPECT_EQ(cell(2, 4), "");
-    click(2, 0);
+    ASSERT_GE(ui().grid().rowCount(), 3);
+    EXPECT_EQ(ui().cell(2, 0), date);
+    EXPECT_EQ(ui().cell(2, 1), "");
+    EXPECT_EQ(ui().cell(2, 2), "");
+    EXPECT_EQ(ui().cell(2, 3), "");
+    EXPECT_EQ(ui().cell(2, 4), "");
+    ui().click(2, 0);
     const QString today = ShortDateText(QDate::currentDate());
     EXPECT_EQ(comments(), "Complication entry deleted by: NOVAK,ALICE on " + today +
                               "\nEntry deleted by: NOVAK,ALICE on " + today);
-    EXPECT_FALSE(cell(3, 1).isEmpty()) << "the next entry is untouched";
+    EXPECT_FALSE(ui().cell(3, 1).isEmpty()) << "the next entry is untouched";
 }
 
 TEST_F(FlowsheetProgramTest, CancelAndRefusalChangeNothing) {
     open("110");
-    const QString inr = cell(3, 1);
-    editRow(3);
-    child<QLineEdit>("edtEditINR").setText("9.9");
-    child<QCheckBox>("ckbEditCompR").setChecked(true);
-    child<QPushButton>("btnEditCan").click();
-    EXPECT_FALSE(child<QCheckBox>("ckbEditCompR").isChecked());
-    EXPECT_FALSE(child<QCheckBox>("ckbEditDel").isChecked());
-    EXPECT_EQ(cell(3, 1), inr);
+    const QString inr = ui().cell(3, 1);
+    ui().editRow(3);
+    ui().child<QLineEdit>("edtEditINR").setText("9.9");
+    ui().child<QCheckBox>("ckbEditCompR").setChecked(true);
+    ui().child<QPushButton>("btnEditCan").click();
+    EXPECT_FALSE(ui().child<QCheckBox>("ckbEditCompR").isChecked());
+    EXPECT_FALSE(ui().child<QCheckBox>("ckbEditDel").isChecked());
+    EXPECT_EQ(ui().cell(3, 1), inr);
 
-    editRow(3);
-    child<QLineEdit>("edtEditINR").setText("high");
+    ui().editRow(3);
+    ui().child<QLineEdit>("edtEditINR").setText("high");
     AlertScript script;
     script.answer(kIdYes);
-    child<QPushButton>("btnEditOK").click();
+    ui().child<QPushButton>("btnEditOK").click();
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors[0].contains("is not a number")) << m_errors[0].toStdString();
-    EXPECT_TRUE(child<QLineEdit>("edtEditINR").isVisible()) << "the edit stays open";
-    child<QPushButton>("btnEditCan").click();
+    EXPECT_TRUE(ui().child<QLineEdit>("edtEditINR").isVisible()) << "the edit stays open";
+    ui().child<QPushButton>("btnEditCan").click();
     m_program->mainWindow()->close();
 
     open("110");
-    EXPECT_EQ(cell(3, 1), inr);
+    EXPECT_EQ(ui().cell(3, 1), inr);
 }
 
 TEST_F(FlowsheetProgramTest, LongHistoryOpensOnItsLastEightEntries) {
     open("101");
-    QTableWidget& history = grid();
+    QTableWidget& history = ui().grid();
     EXPECT_EQ(history.rowAt(0), 160 - 7 - 1); // top data row 153 of 160
     EXPECT_TRUE(history.viewport()->rect().contains(
         history.visualRect(history.model()->index(159, 0)).center()));
@@ -206,8 +185,8 @@ TEST_F(FlowsheetProgramTest, PatientWithoutEntries) {
     open("111");
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown()[0].caption, "No Flowsheet Entries");
-    EXPECT_FALSE(child<QPushButton>("btnEdit").isEnabled());
-    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_FALSE(ui().child<QPushButton>("btnEdit").isEnabled());
+    EXPECT_EQ(ui().grid().rowCount(), 0);
 }
 
 TEST_F(FlowsheetProgramTest, LeavingWhileTheDailyDosingIsOpenStaysOnTheTab) {
@@ -215,7 +194,7 @@ TEST_F(FlowsheetProgramTest, LeavingWhileTheDailyDosingIsOpenStaysOnTheTab) {
     // The daily dosing button of the new entry, as it reads while a change is open.
     auto* dosing = new QPushButton(QStringLiteral("&OK"), &window);
     dosing->setObjectName(QStringLiteral("btnDD"));
-    auto& tabs = child<QTabWidget>("pcMain");
+    auto& tabs = ui().child<QTabWidget>("pcMain");
     {
         AlertScript script;
         script.answer(kIdOk);

@@ -328,6 +328,10 @@ QString THeaderPanel::clinicText() const {
     return m_ui->cbxSite->currentText();
 }
 
+void THeaderPanel::focusClinic() {
+    m_ui->cbxSite->setFocus(Qt::OtherFocusReason);
+}
+
 void THeaderPanel::setPrimaryIcd9(const QString& code) {
     if (m_session.record) {
         m_session.record->primaryIcd9 = code;

@@ -62,6 +62,7 @@ public:
     QString homePhoneText() const;
     QString workPhoneText() const;
     QString clinicText() const;
+    void focusClinic();
 
     // Handlers of the header's controls.
     void cbxINRGoalChange();

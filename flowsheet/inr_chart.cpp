@@ -170,6 +170,11 @@ void TInrChart::layoutLabels() {
     const double width = plot.width() > 1 ? plot.width() : 600;
     const double span = m_maxX - m_minX;
     const auto pixel = [&](double x) { return (x - m_minX) / span * width; };
+    // Close-packed points of a long history get smaller marks, so the line stays visible.
+    const double perPoint = m_points.size() > 1 ? width / double(m_points.size()) : width;
+    const double mark = std::clamp(perPoint * 0.8, 4.0, kMarkSize);
+    m_localMarks->setMarkerSize(mark);
+    m_outsideMarks->setMarkerSize(mark);
 
     // Newest first, so the latest date and value are always shown.
     // Turned dates need the room of their turned boxes.

@@ -495,6 +495,16 @@ void TfrmTolvane::pcMainChange(int index) {
             return;
         }
     }
+    // No tab but the first one without a clinic.
+    if (shown != m_ui->tsDem && m_ui->pnlTop->clinicText().isEmpty()) {
+        AlertBox(QStringLiteral("Must have a Clinic selected to proceed."),
+                 QStringLiteral("Clinic Required"), kMbIconWarning);
+        m_returningToTab = true;
+        m_ui->pcMain->setCurrentWidget(m_ui->tsDem);
+        m_returningToTab = false;
+        m_ui->pnlTop->focusClinic();
+        return;
+    }
     if (shown == m_ui->tsFlow) {
         m_flowTab->tsFlowShow();
     }

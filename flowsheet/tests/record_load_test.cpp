@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST_F(RecordLoadTest, ComplexPatientWithReminderDueTodayAndNoDrawDays) {
     ASSERT_EQ(w.record.reminder.state, ReminderState::due);
     {
         Boxes boxes(1);
-        w.dem->ShowDueReminder();
+        w.window->FormActivate();
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.shown()[0].caption, "Reminder");
         EXPECT_EQ(boxes.shown()[0].text,
@@ -157,7 +158,7 @@ TEST_F(RecordLoadTest, ComplexPatientWithReminderDueTodayAndNoDrawDays) {
     }
     // Shown once per run.
     Boxes none;
-    w.dem->ShowDueReminder();
+    w.window->FormActivate();
     EXPECT_TRUE(none.shown().isEmpty());
     EXPECT_EQ(w.record.reminder.state, ReminderState::set);
 }
@@ -218,6 +219,27 @@ TEST_F(RecordLoadTest, ClinicWithoutParametersLetsTheLoadGoOn) {
     EXPECT_EQ(w.find<LookupComboBox>("cbxIndic")->count(), 0);
     EXPECT_TRUE(w.procedures().contains("TOLV1 ACDATA"));
     EXPECT_EQ(w.ended, RecordWindow::Ended::no);
+}
+
+TEST_F(RecordLoadTest, NoOtherTabWithoutAClinic) {
+    Boxes config(1);
+    RecordWindow w(site, "109");
+    ASSERT_EQ(w.header->clinicText(), "");
+    auto* tabs = w.find<QTabWidget>("pcMain");
+    Boxes boxes(1);
+    tabs->setCurrentWidget(w.find<QWidget>("tsFlow"));
+    ASSERT_EQ(boxes.captions(), QStringList{"Clinic Required"});
+    EXPECT_EQ(boxes.shown()[0].text, "Must have a Clinic selected to proceed.");
+    EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(tabs->currentWidget()->objectName(), "tsDem");
+    EXPECT_EQ(w.window->focusWidget(), w.find<QWidget>("cbxSite"));
+
+    // With a clinic chosen the tab opens.
+    auto* clinics = w.find<LookupComboBox>("cbxSite");
+    Q_EMIT clinics->activated(clinics->indexOfPiece(1, "Main Anticoagulation Clinic"));
+    tabs->setCurrentWidget(w.find<QWidget>("tsFlow"));
+    EXPECT_EQ(tabs->currentWidget()->objectName(), "tsFlow");
+    EXPECT_EQ(boxes.shown().size(), 1);
 }
 
 TEST_F(RecordLoadTest, NewPatientIsSetUpWithoutRecordHistoryOrLock) {

@@ -26,6 +26,22 @@ const QColor kMoneyGreen(192, 220, 192);
 constexpr int kIndicationWarnLength = 29;
 constexpr int kIndicationCutLength = 30;
 
+// A box left as it must not be: the user is told, and the focus goes back into the box.
+void WarnAndStay(QWidget* box, const QString& text, const QString& caption) {
+    AlertBox(text, caption, kMbIconWarning);
+    box->setFocus(Qt::OtherFocusReason);
+}
+
+// Both boxes of an own goal or indication must be filled before OK takes them.
+bool BothFilled(const QString& first, const QString& second) {
+    if (!first.isEmpty() && !second.isEmpty()) {
+        return true;
+    }
+    AlertBox(QStringLiteral("Please complete all fields"), QStringLiteral("Incomplete Record"),
+             kMbIconWarning);
+    return false;
+}
+
 bool IsOtherGoal(const QString& goal) {
     return goal.compare(QLatin1String("other"), Qt::CaseInsensitive) == 0;
 }
@@ -374,26 +390,22 @@ void THeaderPanel::cbxINRGoalExit() {
     const QString goal = m_ui->cbxINRGoal->currentText();
     const bool newPatient = m_session.patient && m_session.patient->newPatient;
     if (newPatient && goal.isEmpty()) {
-        AlertBox(QStringLiteral("INR Goal Range is required for New Patients.\r\nPlease choose "
-                                "a valid range..."),
-                 kGoalCaption, kMbIconWarning);
-        m_ui->cbxINRGoal->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (!m_ui->gbxINRset->isVisible() && IsOtherGoal(goal)) {
-        AlertBox(QStringLiteral("No specific INR Goal Range entered.\r\nPlease specify a valid "
-                                "range..."),
-                 kGoalCaption, kMbIconWarning);
-        m_ui->cbxINRGoal->setFocus(Qt::OtherFocusReason);
+        WarnAndStay(m_ui->cbxINRGoal,
+                    QStringLiteral("INR Goal Range is required for New Patients.\r\nPlease "
+                                   "choose a valid range..."),
+                    kGoalCaption);
+    } else if (!m_ui->gbxINRset->isVisible() && IsOtherGoal(goal)) {
+        WarnAndStay(m_ui->cbxINRGoal,
+                    QStringLiteral("No specific INR Goal Range entered.\r\nPlease specify a "
+                                   "valid range..."),
+                    kGoalCaption);
     }
 }
 
 void THeaderPanel::btnNGOKClick() {
     const QString low = m_ui->edtMin->text().trimmed();
     const QString high = m_ui->edtMax->text().trimmed();
-    if (low.isEmpty() || high.isEmpty()) {
-        AlertBox(QStringLiteral("Please complete all fields"), QStringLiteral("Incomplete Record"),
-                 kMbIconWarning);
+    if (!BothFilled(low, high)) {
         return;
     }
     const QString goal = low + QLatin1Char('-') + high;
@@ -427,26 +439,22 @@ void THeaderPanel::cbxIndicExit() {
     const QString text = m_ui->cbxIndic->currentText();
     const bool newPatient = m_session.patient && m_session.patient->newPatient;
     if (newPatient && text.isEmpty()) {
-        AlertBox(QStringLiteral("Indication is required for New Patients.\r\nPlease choose a "
-                                "valid indication..."),
-                 kIndicationCaption, kMbIconWarning);
-        m_ui->cbxIndic->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (!m_ui->gbxICD->isVisible() && text == kOther) {
-        AlertBox(QStringLiteral("No specific indication entered.\r\nPlease choose a valid "
-                                "indication..."),
-                 kIndicationCaption, kMbIconWarning);
-        m_ui->cbxIndic->setFocus(Qt::OtherFocusReason);
+        WarnAndStay(m_ui->cbxIndic,
+                    QStringLiteral("Indication is required for New Patients.\r\nPlease choose "
+                                   "a valid indication..."),
+                    kIndicationCaption);
+    } else if (!m_ui->gbxICD->isVisible() && text == kOther) {
+        WarnAndStay(m_ui->cbxIndic,
+                    QStringLiteral("No specific indication entered.\r\nPlease choose a valid "
+                                   "indication..."),
+                    kIndicationCaption);
     }
 }
 
 void THeaderPanel::btnNIOKClick() {
     const QString indication = m_ui->edtNIndic->text().trimmed();
     const QString code = m_ui->edtNICD9->text().trimmed();
-    if (indication.isEmpty() || code.isEmpty()) {
-        AlertBox(QStringLiteral("Please complete all fields"), QStringLiteral("Incomplete Record"),
-                 kMbIconWarning);
+    if (!BothFilled(indication, code)) {
         return;
     }
     m_ui->cbxIndic->setFreeText(indication);
@@ -487,12 +495,10 @@ void THeaderPanel::cbxSiteChange() {
 }
 
 void THeaderPanel::cbxSiteExit() {
-    if (!m_ui->cbxSite->currentText().isEmpty()) {
-        return;
+    if (m_ui->cbxSite->currentText().isEmpty()) {
+        WarnAndStay(m_ui->cbxSite, QStringLiteral("Must have a Clinic selected to proceed."),
+                    QStringLiteral("Clinic Required"));
     }
-    AlertBox(QStringLiteral("Must have a Clinic selected to proceed."),
-             QStringLiteral("Clinic Required"), kMbIconWarning);
-    m_ui->cbxSite->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Focus and clicks

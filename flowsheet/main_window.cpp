@@ -100,6 +100,7 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::takeLastEntry,
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
+        &TfrmTolvane::suggestNewPatientDosing,
         &TfrmTolvane::buildSalutation,
         &TfrmTolvane::readOutsideInrsAndPercentInGoal,
         &TfrmTolvane::refreshNewEntry,
@@ -309,6 +310,12 @@ TfrmTolvane::Step TfrmTolvane::setUpNewPatient() {
         m_ui->pcMain->setCurrentWidget(m_ui->tsDem);
         m_recordLoad->setUpNewPatient();
     }
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::suggestNewPatientDosing() {
+    // A new patient's suggested daily dosing, from the clinic's default pill strength, is the
+    // new-entry page's once it exists ("Suggested Daily Dosing").
     return Step::next;
 }
 

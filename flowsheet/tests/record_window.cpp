@@ -8,8 +8,10 @@ namespace tolvane::testing {
 
 namespace {
 
+// The program's call layer aimed at the site, with the registry in the test's own folder.
 std::unique_ptr<CallLayer> CallsTo(const DemoSite& site, const QString& patientNumber,
-                                   const QString& codes) {
+                                   const QString& codes, const QTemporaryDir& registry) {
+    broker::RegistryStore::setFolders(registry.filePath("lm"), registry.filePath("cu"));
     auto calls = std::make_unique<CallLayer>(
         QStringList{"S=127.0.0.1", "P=" + QString::number(site.port()), "D=" + patientNumber});
     calls->setBrokerSetup([codes](broker::TCCOWQZKBroker& b) { b.setSilentCodes(codes); });
@@ -19,9 +21,7 @@ std::unique_ptr<CallLayer> CallsTo(const DemoSite& site, const QString& patientN
 } // namespace
 
 RecordWindow::RecordWindow(const DemoSite& site, const QString& patientNumber, const QString& codes)
-    : m_calls(
-          (broker::RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu")),
-           CallsTo(site, patientNumber, codes))),
+    : m_calls(CallsTo(site, patientNumber, codes, m_registry)),
       window(std::make_unique<TfrmTolvane>(*m_calls,
                                            [this] {
                                                MainWindowServices services;

@@ -7,6 +7,7 @@
 #include "flowsheet/model/ttr.h"
 #include "ui_demographics_tab.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QTextCursor>
 
@@ -87,7 +88,8 @@ void TDemographicsTab::showHct(const LastHct& hct) {
 void TDemographicsTab::showChart() {
     const PatientRecord& record = *m_session.record;
     m_ui->chrtINR->setPoints(ChartPoints(record.localInrs.points, record.outsideInrs.points));
-    m_ui->chrtINR->setAxisMaximum(record.outsideInrs.axisMaximum);
+    m_ui->chrtINR->setAxisMaximum(
+        std::max(record.localInrs.axisMaximum, record.outsideInrs.axisMaximum));
     updateTtr();
 }
 

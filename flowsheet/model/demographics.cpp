@@ -56,6 +56,7 @@ LocalInrs ReadLocalInrs(const QStringList& answer) {
         // Negative values are no results; they stay off the chart.
         const auto x = ReadDecimalNumber(CaretPiece(line, 4));
         if (*value >= 0 && x) {
+            result.axisMaximum = std::max(result.axisMaximum, *value);
             result.points.append({*x, *value, CaretPiece(line, 3), false});
         }
     }

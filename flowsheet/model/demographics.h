@@ -43,14 +43,16 @@ struct HeaderInr {
 };
 
 // "TOLV INR": the local INRs (newest first) as chart points, and what the header shows.
+// The highest value the INR axis shows without values above it.
+inline constexpr double kInrAxisMaximum = 7;
+
 struct LocalInrs {
     QList<InrPoint> points; // in answer order from the last line to the first
     HeaderInr header;
+    // Raised by local values above 7 too: a dangerously high INR must not fall off the chart.
+    double axisMaximum = kInrAxisMaximum;
 };
 LocalInrs ReadLocalInrs(const QStringList& answer);
-
-// The highest value the INR axis shows without outside values above it.
-inline constexpr double kInrAxisMaximum = 7;
 
 // "TOLV1 OUTINR": outside INRs (newest last) as blue chart points.
 struct OutsideInrs {

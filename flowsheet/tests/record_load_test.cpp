@@ -399,6 +399,18 @@ TEST_F(RecordLoadTest, LastInrColouringAcrossTheDemoPatients) {
     }
 }
 
+TEST_F(RecordLoadTest, LocalValuesAboveSevenRaiseTheAxisToo) {
+    // 113's newest hospital-lab INR is ">10.0": it must stay on the chart.
+    RecordWindow w(site, "113");
+    auto* chart = w.find<TInrChart>("chrtINR");
+    double highest = 0;
+    for (const InrPoint& p : chart->points()) {
+        highest = std::max(highest, p.y);
+    }
+    EXPECT_GE(highest, 10);
+    EXPECT_DOUBLE_EQ(chart->axisMaximum(), highest);
+}
+
 TEST_F(RecordLoadTest, OutsideValuesAboveSevenRaiseTheAxis) {
     RecordWindow w(site, "112");
     auto* chart = w.find<TInrChart>("chrtINR");

@@ -42,6 +42,8 @@ TEST(LocalInrs, PointsOldestFirstAndTheHeader) {
     EXPECT_EQ(inrs.points[0], (InrPoint{20120, 2.5, "02/01/2025", false}));
     EXPECT_EQ(inrs.points[1], (InrPoint{20148, 10, "03/01/2025", false}));
     EXPECT_EQ(inrs.header, (HeaderInr{"10", "03/01/2025"}));
+    EXPECT_DOUBLE_EQ(inrs.axisMaximum, 10);
+    EXPECT_DOUBLE_EQ(ReadLocalInrs({"2.5^x^02/01/2025^20120"}).axisMaximum, kInrAxisMaximum);
 
     // The header value is the newest line's, as cut, even when it is no number.
     const LocalInrs cancelled =

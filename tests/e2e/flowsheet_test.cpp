@@ -5,9 +5,9 @@
 #include "broker/registry_store.h"
 #include "common/alert_box.h"
 #include "common/date_text.h"
+#include "demo_site.h"
 #include "flowsheet/main_window.h"
 #include "flowsheet_tab_driver.h"
-#include "mondrel_sim.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,7 +21,8 @@
 #include <gtest/gtest.h>
 
 using namespace tolvane;
-using tolvane::testing::MondrelSim;
+using tolvane::testing::DemoSite;
+using tolvane::testing::SiteDay;
 
 namespace {
 
@@ -30,7 +31,6 @@ const QString kNovak = QStringLiteral("NOVAK1234;ANTICOAG#1");
 class FlowsheetProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_site.failure().isEmpty()) << m_site.failure().toStdString();
         broker::RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu"));
     }
     void TearDown() override {
@@ -71,7 +71,7 @@ protected:
     }
     QString comments() const { return ui().memo("memComm"); }
 
-    MondrelSim m_site;
+    DemoSite m_site{{}, {}, SiteDay::clock};
     QTemporaryDir m_registry;
     std::unique_ptr<TolvaneProgram> m_program;
     QStringList m_errors;

@@ -7,8 +7,8 @@
 #include "broker/registry_store.h"
 #include "broker/signon/help_file.h"
 #include "common/alert_box.h"
+#include "demo_site.h"
 #include "flowsheet/main_window.h"
-#include "mondrel_sim.h"
 #include "qt_printers.h"
 
 #include <QApplication>
@@ -18,7 +18,8 @@
 #include <gtest/gtest.h>
 
 using namespace tolvane;
-using tolvane::testing::MondrelSim;
+using tolvane::testing::DemoSite;
+using tolvane::testing::SiteDay;
 
 namespace {
 
@@ -28,14 +29,13 @@ const QString kContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
 
 class ProgramTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_site = new MondrelSim; }
+    static void SetUpTestSuite() { s_site = new DemoSite({}, {}, SiteDay::clock); }
     static void TearDownTestSuite() {
         delete s_site;
         s_site = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_TRUE(s_site->failure().isEmpty()) << s_site->failure().toStdString();
         broker::RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu"));
     }
     void TearDown() override { broker::RegistryStore::setFolders({}, {}); }
@@ -82,7 +82,7 @@ protected:
         return other.Results().value(3).section('^', 18, 18);
     }
 
-    static inline MondrelSim* s_site = nullptr;
+    static inline DemoSite* s_site = nullptr;
     QTemporaryDir m_registry;
     int m_programEnds = 0;
     QStringList m_errors;

@@ -1,7 +1,7 @@
 // The broker and qzk-call against the real stand-in server, over both protocols.
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
-#include "mondrel_sim.h"
+#include "demo_site.h"
 #include "qt_printers.h"
 
 #include <QCoreApplication>
@@ -17,14 +17,15 @@ namespace {
 // mondrel-sim with the demo site on a free loopback port, for the whole suite.
 class Site : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_site = new tolvane::testing::MondrelSim; }
+    static void SetUpTestSuite() {
+        s_site = new tolvane::testing::DemoSite({}, {}, tolvane::testing::SiteDay::clock);
+    }
     static void TearDownTestSuite() {
         delete s_site;
         s_site = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_TRUE(s_site->failure().isEmpty()) << s_site->failure().toStdString();
         s_port = s_site->port();
         RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu"));
     }
@@ -59,7 +60,7 @@ protected:
                 QString::fromUtf8(process.readAllStandardError())};
     }
 
-    static inline tolvane::testing::MondrelSim* s_site = nullptr;
+    static inline tolvane::testing::DemoSite* s_site = nullptr;
     static inline int s_port = 0;
     QTemporaryDir m_registry;
     std::unique_ptr<QObject> m_owner = std::make_unique<QObject>();

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "flowsheet/record_session.h"
-
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +23,18 @@ namespace tolvane::testing {
 inline const QDate kDemoToday(2026, 3, 10);
 inline const QString kNovakCodes = QStringLiteral("NOVAK1234;ANTICOAG#1");
 
-// mondrel-sim serving a fresh copy of the demo site on a free loopback port. The seed
-// arguments choose a variant of the site ("--variant", "single-clinic"); the SQL given is run
-// on the copy before it is served, for a site set up differently still.
+// The day a demo site is seeded and served around: the fixed demo day, or the clock's, as a
+// demo run has it, for tests that run the whole program on the clock's date.
+enum class SiteDay { demo, clock };
+
+// mondrel-sim serving a fresh copy of the demo site on a free loopback port; stopped when the
+// object goes. The seed arguments choose a variant of the site ("--variant", "single-clinic");
+// the SQL given is run on the copy before it is served, for a site set up differently still.
+// Throws std::runtime_error when the site cannot be seeded or served.
 class DemoSite {
 public:
     explicit DemoSite(const std::vector<std::string>& seedArguments = {},
-                      const std::string& sql = {});
+                      const std::string& sql = {}, SiteDay day = SiteDay::demo);
     ~DemoSite();
     DemoSite(const DemoSite&) = delete;
     DemoSite& operator=(const DemoSite&) = delete;
@@ -54,7 +58,8 @@ public:
     SiteSession& operator=(const SiteSession&) = delete;
 
     QStringList call(const QString& procedure, const QStringList& literals = {});
-    RemoteCall remoteCall();
+    // The call as the record load takes it (RemoteCall).
+    std::function<QStringList(const QString&, const QStringList&)> remoteCall();
     const QStringList& procedures() const { return m_procedures; }
     // For calls with other than literal parameters; they are not recorded.
     broker::TCCOWQZKBroker& broker() { return *m_broker; }

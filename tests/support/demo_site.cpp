@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace tolvane::testing {
 
@@ -16,36 +17,45 @@ namespace {
 
 const std::string kToday = "2026-03-10";
 
+// What fixes the day on seed-demo and serve alike; nothing for the clock's day.
+std::vector<std::string> DayArguments(SiteDay day) {
+    return day == SiteDay::demo ? std::vector<std::string>{"--today", kToday}
+                                : std::vector<std::string>{};
+}
+
 // Each variant of the demo site is seeded once per test program; every site serves its own
 // copy.
-std::string SeededStore(const std::vector<std::string>& seedArguments) {
+std::string SeededStore(const std::vector<std::string>& seedArguments, SiteDay day) {
     static server::testing::TempDir dir;
-    static std::map<std::vector<std::string>, std::string> stores;
-    const auto found = stores.find(seedArguments);
+    static std::map<std::pair<std::vector<std::string>, SiteDay>, std::string> stores;
+    const auto key = std::make_pair(seedArguments, day);
+    const auto found = stores.find(key);
     if (found != stores.end()) {
         return found->second;
     }
     const std::string path = dir.file("demo" + std::to_string(stores.size()) + ".db");
-    std::vector<std::string> arguments = {"seed-demo", "--db", path, "--today", kToday};
-    arguments.insert(arguments.end(), seedArguments.begin(), seedArguments.end());
+    std::vector<std::string> arguments = {"seed-demo", "--db", path};
+    for (const auto& part : {DayArguments(day), seedArguments}) {
+        arguments.insert(arguments.end(), part.begin(), part.end());
+    }
     const auto seeded = server::testing::runSim(arguments);
     if (seeded.status != 0) {
         throw std::runtime_error("seed-demo failed: " + seeded.err);
     }
-    return stores[seedArguments] = path;
+    return stores[key] = path;
 }
 
 } // namespace
 
-DemoSite::DemoSite(const std::vector<std::string>& seedArguments, const std::string& sql)
+DemoSite::DemoSite(const std::vector<std::string>& seedArguments, const std::string& sql,
+                   SiteDay day)
     : m_dir(std::make_unique<server::testing::TempDir>()), m_store(m_dir->file("site.db")) {
-    std::filesystem::copy_file(SeededStore(seedArguments), m_store);
+    std::filesystem::copy_file(SeededStore(seedArguments, day), m_store);
     if (!sql.empty()) {
         server::Database db(m_store, server::Database::Mode::OpenExisting);
         db.exec(sql);
     }
-    m_server = std::make_unique<server::testing::ServerProcess>(
-        m_store, std::vector<std::string>{"--today", kToday});
+    m_server = std::make_unique<server::testing::ServerProcess>(m_store, DayArguments(day));
 }
 
 DemoSite::~DemoSite() = default;
@@ -87,7 +97,7 @@ QStringList SiteSession::call(const QString& procedure, const QStringList& liter
     return m_broker->Results();
 }
 
-RemoteCall SiteSession::remoteCall() {
+std::function<QStringList(const QString&, const QStringList&)> SiteSession::remoteCall() {
     return [this](const QString& procedure, const QStringList& literals) {
         return call(procedure, literals);
     };

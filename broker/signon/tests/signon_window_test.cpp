@@ -1,5 +1,6 @@
 #include "broker/signon/signon_window.h"
 #include "broker/signon/verify_code.h"
+#include "demo_site.h"
 #include "fake_site.h"
 #include "qt_printers.h"
 #include "signon_fixture.h"
@@ -40,25 +41,6 @@ ModalDriver::Step Close(const char* button) {
     return [button](QWidget* window) { Press(window, button); };
 }
 
-// The demo site, seeded once for the suite.
-class DemoSite {
-public:
-    static const std::string& Db() {
-        static DemoSite site;
-        return site.m_db;
-    }
-
-private:
-    DemoSite() : m_db(m_dir.file("demo.db")) {
-        const auto seeded = tolvane::server::testing::runSim({"seed-demo", "--db", m_db});
-        if (seeded.status != 0) {
-            throw std::runtime_error("seed-demo failed: " + seeded.err);
-        }
-    }
-    TempDir m_dir;
-    std::string m_db;
-};
-
 // The server tests' small store, whose codes are valid on its day.
 std::string FixtureStore(const TempDir& dir) {
     return tolvane::server::testing::makeFixtureStore(dir);
@@ -69,8 +51,9 @@ class SignonWindowTest : public SignonFixture {};
 } // namespace
 
 TEST_F(SignonWindowTest, DemoCodesSignOnThroughTheWindow) {
-    ServerProcess server(DemoSite::Db());
-    auto broker = Broker(server.port());
+    // The demo site on the clock's day, as a demo run serves it.
+    const tolvane::testing::DemoSite site({}, {}, tolvane::testing::SiteDay::clock);
+    auto broker = Broker(site.port());
     QString helpWhileOpen;
     QString introHtml;
     ModalDriver driver;
@@ -79,7 +62,7 @@ TEST_F(SignonWindowTest, DemoCodesSignOnThroughTheWindow) {
             auto* access = Child<QLineEdit>(window, "accessCode");
             EXPECT_EQ(QApplication::focusWidget(), access);
             EXPECT_EQ(Child<QLabel>(window, "lblServer")->text(), "MONDREL-SIM");
-            EXPECT_EQ(Child<QLabel>(window, "lblPort")->text(), QString::number(server.port()));
+            EXPECT_EQ(Child<QLabel>(window, "lblPort")->text(), QString::number(site.port()));
             EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
             introHtml = Child<QTextBrowser>(window, "introText")->toHtml();
             helpWhileOpen = CurrentHelpFile();

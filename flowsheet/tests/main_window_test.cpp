@@ -6,6 +6,7 @@
 #include "common/call_layer.h"
 #include "fake_site.h"
 #include "flowsheet/main_window.h"
+#include "logged_procedures.h"
 #include "qt_printers.h"
 
 #include <QApplication>
@@ -106,15 +107,7 @@ protected:
     }
 
     // The procedures the window called, in order (the session's own calls are not logged).
-    QStringList calledProcedures() const {
-        QStringList names;
-        for (int i = 0; i < m_calls->CallLogCount(); ++i) {
-            QStringList entry;
-            m_calls->LoadCallLogEntry(entry, i);
-            names << entry.value(0);
-        }
-        return names;
-    }
+    QStringList calledProcedures() const { return tolvane::testing::LoggedProcedures(*m_calls); }
 
     QTemporaryDir m_registry;
     std::unique_ptr<FakeServer> m_server;

@@ -3,6 +3,7 @@
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
 #include "common/call_layer.h"
+#include "logged_procedures.h"
 
 namespace tolvane::testing {
 
@@ -46,13 +47,7 @@ RecordWindow::~RecordWindow() {
 }
 
 QStringList RecordWindow::procedures(int from) const {
-    QStringList names;
-    for (int i = from; i < m_calls->CallLogCount(); ++i) {
-        QStringList entry;
-        m_calls->LoadCallLogEntry(entry, i);
-        names << entry.value(0);
-    }
-    return names;
+    return LoggedProcedures(*m_calls, from);
 }
 
 int RecordWindow::callCount() const {

@@ -8,6 +8,7 @@
 #include "demo_site.h"
 #include "flowsheet/main_window.h"
 #include "flowsheet_tab_driver.h"
+#include "logged_procedures.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -61,13 +62,7 @@ protected:
         return tolvane::testing::FlowsheetTabDriver(*m_program->mainWindow());
     }
     QStringList calledProcedures() {
-        QStringList names;
-        for (int i = 0; i < m_program->calls().CallLogCount(); ++i) {
-            QStringList entry;
-            m_program->calls().LoadCallLogEntry(entry, i);
-            names << entry.value(0);
-        }
-        return names;
+        return tolvane::testing::LoggedProcedures(m_program->calls());
     }
     QString comments() const { return ui().memo("memComm"); }
 

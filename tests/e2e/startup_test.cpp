@@ -9,6 +9,7 @@
 #include "common/alert_box.h"
 #include "demo_site.h"
 #include "flowsheet/main_window.h"
+#include "logged_procedures.h"
 #include "qt_printers.h"
 
 #include <QApplication>
@@ -52,13 +53,7 @@ protected:
     }
 
     static QStringList calledProcedures(TolvaneProgram& program) {
-        QStringList names;
-        for (int i = 0; i < program.calls().CallLogCount(); ++i) {
-            QStringList entry;
-            program.calls().LoadCallLogEntry(entry, i);
-            names << entry.value(0);
-        }
-        return names;
+        return tolvane::testing::LoggedProcedures(program.calls());
     }
 
     static QString header(TolvaneProgram& program, const char* label) {

@@ -176,33 +176,28 @@ void TInrChart::layoutLabels() {
     m_localMarks->setMarkerSize(mark);
     m_outsideMarks->setMarkerSize(mark);
 
-    // Newest first, so the latest date and value are always shown.
+    // The points whose labels fit at least `spacing` apart, taken newest first, so the latest
+    // date and value are always shown.
+    const auto spaced = [&](double spacing) {
+        QList<int> shown;
+        double last = 1e300;
+        for (qsizetype i = m_points.size() - 1; i >= 0; --i) {
+            const double at = pixel(m_points.at(i).x);
+            if (last - at >= spacing) {
+                shown.prepend(int(i));
+                last = at;
+            }
+        }
+        return shown;
+    };
     // Turned dates need the room of their turned boxes.
     const QFontMetricsF dateMetrics(font());
     const double turn = qDegreesToRadians(double(std::abs(kDateLabelAngle)));
-    const double dateSpacing =
-        dateMetrics.horizontalAdvance(QStringLiteral("00/00/0000")) * std::cos(turn) +
-        dateMetrics.height() * std::sin(turn) + 6;
-    QList<int> dates;
-    double lastDate = 1e300;
-    for (qsizetype i = m_points.size() - 1; i >= 0; --i) {
-        const double at = pixel(m_points.at(i).x);
-        if (lastDate - at >= dateSpacing) {
-            dates.prepend(int(i));
-            lastDate = at;
-        }
-    }
+    const QList<int> dates =
+        spaced(dateMetrics.horizontalAdvance(QStringLiteral("00/00/0000")) * std::cos(turn) +
+               dateMetrics.height() * std::sin(turn) + 6);
     const QFontMetricsF valueMetrics(font());
-    const double valueSpacing = valueMetrics.horizontalAdvance(QStringLiteral("10.0")) + 6;
-    m_valueMarks.clear();
-    double lastValue = 1e300;
-    for (qsizetype i = m_points.size() - 1; i >= 0; --i) {
-        const double at = pixel(m_points.at(i).x);
-        if (lastValue - at >= valueSpacing) {
-            m_valueMarks.prepend(int(i));
-            lastValue = at;
-        }
-    }
+    m_valueMarks = spaced(valueMetrics.horizontalAdvance(QStringLiteral("10.0")) + 6);
 
     const QSignalBlocker blocker(m_dates);
     for (const QString& label : m_dates->categoriesLabels()) {

@@ -291,6 +291,17 @@ bool ReadMessage(Reader& r, Message& m) {
     return false;
 }
 
+// Binds the socket to a port the system picks on the loopback address; answers the port.
+int BindToFreeLoopbackPort(int socket) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t length = sizeof sa;
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&sa), &length);
+    return ntohs(sa.sin_port);
+}
+
 } // namespace
 
 size_t MessageLength(std::string_view bytes) {
@@ -418,13 +429,7 @@ std::string FakeConnection::peerAddress() const {
 FakeServer::FakeServer(Script script, bool recording)
     : m_script(std::move(script)), m_recording(recording) {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t length = sizeof sa;
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&sa), &length);
-    m_port = ntohs(sa.sin_port);
+    m_port = BindToFreeLoopbackPort(m_listener);
     ::listen(m_listener, 8);
     m_acceptor = std::thread([this] { acceptLoop(); });
 }
@@ -440,14 +445,9 @@ FakeServer::~FakeServer() {
 
 int FakeServer::closedPort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t length = sizeof sa;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &length);
+    const int port = BindToFreeLoopbackPort(s);
     ::close(s);
-    return ntohs(sa.sin_port);
+    return port;
 }
 
 void FakeServer::acceptLoop() {

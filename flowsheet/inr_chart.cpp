@@ -22,6 +22,13 @@ namespace {
 const QColor kBandColour(192, 220, 192, 170);
 constexpr double kMarkSize = 7;
 constexpr int kDateLabelAngle = -45;
+// Grid lines on the value axis: one per INR unit up to this many, fewer and wider beyond, so
+// that a mistyped or corrupt value of millions neither hangs the chart nor falls off it.
+constexpr double kMostValueTicks = 20;
+
+double ValueTickInterval(double axisMaximum) {
+    return axisMaximum <= kMostValueTicks ? 1.0 : std::ceil(axisMaximum / kMostValueTicks);
+}
 
 } // namespace
 
@@ -103,6 +110,7 @@ void TInrChart::setPoints(const QList<InrPoint>& points) {
 
 void TInrChart::setAxisMaximum(double maximum) {
     m_axisMaximum = std::max(maximum, kInrAxisMaximum);
+    m_values->setTickInterval(ValueTickInterval(m_axisMaximum));
     m_values->setRange(0, m_axisMaximum);
     updateBand();
 }

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -274,5 +275,26 @@ TEST_F(HeaderTest, EmptyBoxesThatMustBeFilled) {
         // Filled, the box lets the focus go without a word.
         box->isListOnly() ? box->selectIndex(0) : box->setFreeText("2.0-3.0");
         leave(box);
+    }
+}
+
+TEST(InrChartTest, HighValuesKeepTheValueAxisReadableAndTheChartDrawn) {
+    // A mistyped or corrupt value must neither hang the chart with a grid line per unit nor
+    // fall off it.
+    for (const double highest : {7.0, 10.0, 20.0, 25.0, 999.0, 1e9, 1e300}) {
+        TInrChart chart;
+        chart.resize(600, 300);
+        chart.setPoints({{20000, 2.5, "01/01/2025", false}, {20010, highest, "01/11/2025", true}});
+        chart.setAxisMaximum(highest);
+        auto* axis = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
+        ASSERT_NE(axis, nullptr);
+        EXPECT_DOUBLE_EQ(axis->max(), highest) << highest;
+        EXPECT_LE(axis->max() / axis->tickInterval(), 20.0) << highest;
+        if (highest <= 20) {
+            EXPECT_DOUBLE_EQ(axis->tickInterval(), 1.0) << highest;
+        }
+        chart.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(chart.grab().isNull()) << highest;
     }
 }

@@ -15,6 +15,14 @@ constexpr std::array<char32_t, 32> kHigh = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
 };
 
+constexpr std::array<char16_t, 256> MakeUtf16Table() {
+    std::array<char16_t, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+        table[b] = static_cast<char16_t>(b >= 0x80 && b <= 0x9F ? kHigh[b - 0x80] : b);
+    }
+    return table;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -83,6 +91,8 @@ char32_t DecodeOne(std::string_view s, std::size_t& pos) {
 }
 
 } // namespace
+
+constinit const std::array<char16_t, 256> kCp1252ToUtf16 = MakeUtf16Table();
 
 std::optional<unsigned char> CodePointToCp1252(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 // Windows-1252, the code page of every text on the wire, to and from UTF-8.
 namespace tolvane::broker {
+
+// The UTF-16 code unit of every byte (all of 1252 lies in the Basic Multilingual Plane), for
+// decoding straight into a string's storage.
+extern const std::array<char16_t, 256> kCp1252ToUtf16;
 
 // Every byte has a meaning: the five bytes 1252 leaves undefined (0x81 0x8D 0x8F 0x90 0x9D)
 // become the control characters of the same number, so that nothing received is lost.

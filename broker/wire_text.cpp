@@ -1,6 +1,5 @@
 #include "broker/wire_text.h"
 
-#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -8,61 +7,43 @@
 #endif
 
 #include "broker/cp1252.h"
+#include "broker/wire_reply.h"
 
 namespace tolvane::broker {
 
 namespace {
 
-bool IsAscii(std::string_view bytes) {
-    // Eight bytes at a time: replies are often a megabyte.
-    const char* p = bytes.data();
-    size_t n = bytes.size();
-    std::uint64_t high = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, 8);
-        high |= word;
-    }
-    for (; n > 0; ++p, --n) {
-        high |= static_cast<unsigned char>(*p);
-    }
-    return (high & 0x8080808080808080ULL) == 0;
+char16_t Decode(char byte) {
+    return kCp1252ToUtf16[static_cast<unsigned char>(byte)];
 }
 
-// Offset of the first CR or LF in [p, p + n), n when there is none; ascii is cleared when a
-// byte above 127 comes before it. Sixteen bytes at a time where the processor allows.
-size_t FindBreak(const char* p, size_t n, bool& ascii) {
+#if defined(__SSE2__)
+// Decodes the sixteen bytes at in, already loaded as chunk. Replies are mostly ASCII, where a
+// byte is its own code unit: those are widened at once, and only a chunk holding a byte above
+// 127 goes through the table.
+inline void Decode16(const char* in, __m128i chunk, char16_t* out) {
+    if (_mm_movemask_epi8(chunk) != 0) {
+        for (int k = 0; k < 16; ++k) {
+            out[k] = Decode(in[k]);
+        }
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+}
+#endif
+
+void DecodeCp1252(const char* in, size_t n, char16_t* out) {
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     for (; i + 16 <= n; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
-        const unsigned breaks = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
-        if (breaks != 0) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(breaks));
-            if (high & ((1u << k) - 1u)) {
-                ascii = false;
-            }
-            return i + k;
-        }
-        if (high != 0) {
-            ascii = false;
-        }
+        Decode16(in + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), out + i);
     }
 #endif
     for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c == '\r' || c == '\n') {
-            return i;
-        }
-        if (c >= 0x80) {
-            ascii = false;
-        }
+        out[i] = Decode(in[i]);
     }
-    return n;
 }
 
 } // namespace
@@ -84,12 +65,12 @@ std::string ToWire(const QString& text) {
 }
 
 QString FromWire(std::string_view bytes) {
-    // Most replies are plain ASCII, where 1252 and Latin-1 agree; that path is much faster.
-    if (IsAscii(bytes)) {
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Decoded straight into the string's own storage: one allocation, one pass.
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    if (!bytes.empty()) {
+        DecodeCp1252(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(text.data()));
     }
-    const std::string utf8 = Cp1252ToUtf8(bytes);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return text;
 }
 
 std::string WireToUtf8(std::string_view bytes) {
@@ -97,20 +78,64 @@ std::string WireToUtf8(std::string_view bytes) {
 }
 
 QStringList LinesFromWire(std::string_view bytes) {
+    // Every line of a reply is a slice of one block of UTF-16 storage, ended by its own 0 where
+    // its line break was: one allocation instead of one per line (a reply can hold many
+    // thousands), and one pass that decodes and finds the breaks together. The lines are
+    // ordinary implicitly shared strings: one that is changed gets a copy of its own, and the
+    // block is freed with the last line that uses it.
+    static_assert(kMaxReplyBytes < size_t{INT_MAX}, "a reply's lines are counted in an int");
     QStringList lines;
-    const char* p = bytes.data();
-    const size_t n = bytes.size();
-    size_t pos = 0;
-    while (pos < n) {
-        bool ascii = true;
-        const size_t end = pos + FindBreak(p + pos, n - pos, ascii);
-        const std::string_view line(p + pos, end - pos);
-        lines.append(ascii ? QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()))
-                           : FromWire(line));
-        if (end == n) {
-            break;
+    const auto n = static_cast<qsizetype>(bytes.size());
+    if (n == 0) {
+        return lines;
+    }
+    const char* const in = bytes.data();
+    auto [header, block] = QTypedArrayData<char16_t>::allocate(n + 1);
+    if (!header) {
+        throw std::bad_alloc();
+    }
+    // Holds one reference while the lines are made, so that a failure part way frees exactly
+    // what was made; each line takes one more (the block is not shared with anyone yet).
+    const QString::DataPointer keeper(header, block, 0);
+    qsizetype start = 0;     // the current line's first byte
+    qsizetype pairedLf = -1; // an LF here ends nothing: it is the second half of a CR LF
+    auto addLine = [&](qsizetype stop) {
+        block[stop] = u'\0';
+        header->ref_.storeRelaxed(header->ref_.loadRelaxed() + 1);
+        lines.emplace_back(QString::DataPointer(header, block + start, stop - start));
+    };
+    auto lineBreak = [&](qsizetype at) {
+        if (in[at] == '\r') {
+            pairedLf = at + 1;
+        } else if (at == pairedLf) {
+            start = at + 1;
+            return;
         }
-        pos = (p[end] == '\r' && end + 1 < n && p[end + 1] == '\n') ? end + 2 : end + 1;
+        addLine(at);
+        start = at + 1;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        Decode16(in + i, chunk, block + i);
+        unsigned breaks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
+        for (; breaks != 0; breaks &= breaks - 1) {
+            lineBreak(i + __builtin_ctz(breaks));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        block[i] = Decode(in[i]);
+        if (in[i] == '\r' || in[i] == '\n') {
+            lineBreak(i);
+        }
+    }
+    if (start < n) {
+        addLine(n);
     }
     return lines;
 }

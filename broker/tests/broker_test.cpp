@@ -1,3 +1,4 @@
+#include "broker/cp1252.h"
 #include "broker/encipher.h"
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
@@ -663,6 +664,59 @@ TEST(ReplyLines, SplitAtEveryKindOfLineBreak) {
     }
     EXPECT_EQ(LinesFromWire("caf\xE9\r\n\x92\rx"),
               (QStringList{QString::fromUtf8("café"), QString::fromUtf8("\u2019"), "x"}));
+}
+
+// The split decodes sixteen bytes at a time: breaks and bytes above 127 at every place around
+// a block's edges, against the plain split of the text decoded byte by byte.
+TEST(ReplyLines, AgreeWithThePlainSplitAtEveryPlace) {
+    const std::string breaks[] = {"\r\n", "\r", "\n", "\r\r", "\r\r\n", "\n\r"};
+    const std::string fillers[] = {"x", "\x92", "\xE9", "\x81"};
+    for (size_t first = 0; first <= 34; ++first) {
+        for (const std::string& brk : breaks) {
+            for (const std::string& odd : fillers) {
+                for (const size_t at : {size_t{0}, first / 2, first}) {
+                    std::string bytes = std::string(first, 'a') + brk + std::string(17, 'b') + brk +
+                                        "tail" + (first % 2 ? brk : "");
+                    bytes.insert(std::min(at, bytes.size()), odd);
+                    const QString text = QString::fromUtf8(Cp1252ToUtf8(bytes));
+                    ASSERT_EQ(LinesFromWire(bytes), SplitReplyLines(text)) << bytes;
+                    ASSERT_EQ(FromWire(bytes), text) << bytes;
+                }
+            }
+        }
+    }
+}
+
+TEST(ReplyLines, EachLineIsAStringOfItsOwn) {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+        bytes += "line " + std::to_string(i) + std::string(static_cast<size_t>(i), '-') + "\r\n";
+    }
+    bytes += "last";
+    QStringList lines = LinesFromWire(bytes);
+    ASSERT_EQ(lines.size(), 41);
+    for (const QString& line : lines) {
+        // Every line ends in a 0, as a string's text must for utf16().
+        EXPECT_EQ(line.utf16()[line.size()], 0) << line.toStdString();
+    }
+    const QStringList before = SplitReplyLines(QString::fromStdString(bytes));
+    lines[3] += "changed";
+    lines[4].prepend("new ");
+    lines[5].resize(2);
+    lines[6].clear();
+    EXPECT_EQ(lines[3], before[3] + "changed");
+    EXPECT_EQ(lines[4], "new " + before[4]);
+    EXPECT_EQ(lines[5], before[5].left(2));
+    EXPECT_TRUE(lines[6].isEmpty());
+    for (int i = 7; i < 41; ++i) {
+        EXPECT_EQ(lines[i], before[i]);
+    }
+    // A line kept after all the others are gone stays whole and can grow in place.
+    QString kept = lines[20];
+    lines.clear();
+    EXPECT_EQ(kept, before[20]);
+    kept += QString(5000, 'z');
+    EXPECT_EQ(kept, before[20] + QString(5000, 'z'));
 }
 
 TEST_F(BrokerTest, DebugModeShowsWhereDebuggingIsControlled) {

@@ -10,13 +10,20 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
 #include <netinet/tcp.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace tolvane::broker;
 using tolvane::broker::testing::FakeConnection;
@@ -98,6 +105,28 @@ std::string RequestFor(const char* name) {
     return BuildCall("0", name, params, true);
 }
 
+// A raw socket that exchanges one request for its reply, as the broker's link does.
+class RawLink {
+public:
+    explicit RawLink(const char* procedure)
+        : m_socket(RawConnect()), m_request(RequestFor(procedure)) {
+        RawExchange(m_socket, tolvane::broker::BuildConnectCommand("127.0.0.1", "bench"), m_reply);
+    }
+    ~RawLink() { ::close(m_socket); }
+    RawLink(const RawLink&) = delete;
+    RawLink& operator=(const RawLink&) = delete;
+    void call() {
+        RawExchange(m_socket, m_request, m_reply);
+        benchmark::DoNotOptimize(m_reply.data());
+    }
+    const std::string& reply() const { return m_reply; }
+
+private:
+    int m_socket;
+    std::string m_request;
+    std::string m_reply;
+};
+
 std::unique_ptr<TQZKBroker> ConnectedBroker() {
     auto broker = std::make_unique<TQZKBroker>();
     broker->setServer("127.0.0.1");
@@ -115,15 +144,10 @@ void CallBroker(TQZKBroker& broker, const char* name) {
 }
 
 void BM_RawSmallCall(benchmark::State& state) {
-    const int s = RawConnect();
-    std::string reply;
-    RawExchange(s, tolvane::broker::BuildConnectCommand("127.0.0.1", "bench"), reply);
-    const std::string request = RequestFor("BENCH SMALL");
+    RawLink raw("BENCH SMALL");
     for (auto _ : state) {
-        RawExchange(s, request, reply);
-        benchmark::DoNotOptimize(reply.data());
+        raw.call();
     }
-    ::close(s);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -137,16 +161,11 @@ void BM_BrokerSmallCall(benchmark::State& state) {
 }
 
 void BM_RawLargeReply(benchmark::State& state) {
-    const int s = RawConnect();
-    std::string reply;
-    RawExchange(s, tolvane::broker::BuildConnectCommand("127.0.0.1", "bench"), reply);
-    const std::string request = RequestFor("BENCH LARGE");
+    RawLink raw("BENCH LARGE");
     for (auto _ : state) {
-        RawExchange(s, request, reply);
-        benchmark::DoNotOptimize(reply.data());
+        raw.call();
     }
-    ::close(s);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(raw.reply().size()));
 }
 
 void BM_BrokerLargeReply(benchmark::State& state) {
@@ -183,33 +202,69 @@ void BM_SplitLargeReply(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
 
-BENCHMARK(BM_RawSmallCall)->UseRealTime();
-BENCHMARK(BM_BrokerSmallCall)->UseRealTime();
-BENCHMARK(BM_RawLargeReply)->UseRealTime();
-BENCHMARK(BM_BrokerLargeReply)->UseRealTime();
-BENCHMARK(BM_ParseLargeReply);
-BENCHMARK(BM_SplitLargeReply);
+// Repeated, and reported by their medians, so that one slow stretch of a busy machine does not
+// decide a number.
+constexpr int kRepetitions = 9;
+BENCHMARK(BM_RawSmallCall)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly();
+BENCHMARK(BM_BrokerSmallCall)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly();
+BENCHMARK(BM_RawLargeReply)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly();
+BENCHMARK(BM_BrokerLargeReply)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly();
+BENCHMARK(BM_ParseLargeReply)->Repetitions(kRepetitions)->ReportAggregatesOnly();
+BENCHMARK(BM_SplitLargeReply)->Repetitions(kRepetitions)->ReportAggregatesOnly();
 
-// Keeps each benchmark's time per iteration (the median when repeated) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Remembers which benchmarks ran, so that a filtered run measures only the goals it covers.
+class RanReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred) {
-                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (!run.error_occurred) {
+                m_ran.insert(run.run_name.function_name);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double time(const std::string& name) const {
-        const auto it = m_seconds.find(name);
-        return it == m_seconds.end() ? 0 : it->second;
-    }
+    bool ran(const std::string& name) const { return m_ran.count(name) > 0; }
 
 private:
-    std::map<std::string, double> m_seconds;
+    std::set<std::string> m_ran;
 };
+
+// Seconds per call of one step, over calls repeated for at least kBatchSeconds.
+constexpr double kBatchSeconds = 0.005;
+double SecondsPerCall(const std::function<void()>& call) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    long calls = 0;
+    std::chrono::duration<double> spent{};
+    do {
+        call();
+        ++calls;
+        spent = Clock::now() - start;
+    } while (spent.count() < kBatchSeconds);
+    return spent.count() / static_cast<double>(calls);
+}
+
+struct Ratio {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+// The broker's time over the raw exchange's, measured in alternating batches and summed up by
+// the median of the rounds: a machine whose load changes slows both sides of a round alike,
+// where two benchmarks run one after the other would each see a different machine.
+Ratio PairedRatio(const std::function<void()>& raw, const std::function<void()>& broker) {
+    constexpr int kRounds = 201;
+    SecondsPerCall(raw); // warms up both sides: connections, buffers, caches
+    SecondsPerCall(broker);
+    std::vector<double> ratios;
+    for (int i = 0; i < kRounds; ++i) {
+        const double rawSeconds = SecondsPerCall(raw);
+        ratios.push_back(SecondsPerCall(broker) / rawSeconds);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return {ratios[ratios.size() / 2], ratios.front(), ratios.back()};
+}
 
 } // namespace
 
@@ -218,20 +273,27 @@ int main(int argc, char** argv) {
     QTemporaryDir registry; // the broker's settings stay out of the machine's
     RegistryStore::setFolders(registry.filePath("lm"), registry.filePath("cu"));
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RanReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double raw = reporter.time("BM_RawSmallCall");
-    const double broker = reporter.time("BM_BrokerSmallCall");
-    const double rawLarge = reporter.time("BM_RawLargeReply");
-    const double brokerLarge = reporter.time("BM_BrokerLargeReply");
-    if (raw > 0 && broker > 0) {
-        std::printf("small call: broker takes %.2fx the raw exchange (goal: at most 1.2x)\n",
-                    broker / raw);
+
+    if (reporter.ran("BM_RawSmallCall") && reporter.ran("BM_BrokerSmallCall")) {
+        RawLink raw("BENCH SMALL");
+        auto broker = ConnectedBroker();
+        const Ratio r =
+            PairedRatio([&] { raw.call(); }, [&] { CallBroker(*broker, "BENCH SMALL"); });
+        std::printf("small call: broker takes %.2fx the raw exchange's time (goal: at most 1.2x; "
+                    "median of paired rounds, range %.2f-%.2f)\n",
+                    r.median, r.low, r.high);
     }
-    if (rawLarge > 0 && brokerLarge > 0) {
+    if (reporter.ran("BM_RawLargeReply") && reporter.ran("BM_BrokerLargeReply")) {
+        RawLink raw("BENCH LARGE");
+        auto broker = ConnectedBroker();
+        const Ratio r =
+            PairedRatio([&] { raw.call(); }, [&] { CallBroker(*broker, "BENCH LARGE"); });
+        // Speed is the inverse of time: the slowest round of the broker gives the low end.
         std::printf("5,000-line reply: broker reads and splits at %.2f of the raw read's speed "
-                    "(goal: at least 0.5)\n",
-                    rawLarge / brokerLarge);
+                    "(goal: at least 0.5; median of paired rounds, range %.2f-%.2f)\n",
+                    1 / r.median, 1 / r.high, 1 / r.low);
     }
     benchmark::Shutdown();
     return 0;

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "broker/wire_messages.h"
 
@@ -18,27 +15,11 @@ size_t FindByte(const char* p, size_t n, char c) {
     return found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
 }
 
-// Offset of the first end byte or byte 0, n when there is neither; one pass over the data.
+// Offset of the first end byte or byte 0, n when there is neither. Two runs of memchr (the C
+// library's fastest scan) over bytes still in the cache beat one pass that looks for both.
 size_t FindEndOrNul(const char* p, size_t n) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i end = _mm_set1_epi8(kEndByte);
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, end), _mm_cmpeq_epi8(block, zero))));
-        if (hits != 0) {
-            return i + static_cast<size_t>(__builtin_ctz(hits));
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        if (p[i] == kEndByte || p[i] == '\0') {
-            return i;
-        }
-    }
-    return n;
+    const size_t end = FindByte(p, n, kEndByte);
+    return FindByte(p, end, '\0');
 }
 
 } // namespace

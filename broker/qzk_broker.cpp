@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -349,7 +348,7 @@ QString TQZKBroker::ExecuteRaw() {
     return FromWire(callServer());
 }
 
-std::string TQZKBroker::callServer() {
+std::string_view TQZKBroker::callServer() {
     m_lastErrorText.clear();
     setConnected(true);
     if (!m_connected && !m_connecting) {
@@ -361,13 +360,13 @@ std::string TQZKBroker::callServer() {
         m_keepAlive.stop();
     }
     std::vector<WireParam> wire = ToWireParams(m_params);
-    std::string data;
+    std::string_view data;
     std::unique_ptr<EBrokerError> failure;
     bool dropped = false;
     try {
         std::string security, error;
-        data = m_link->CallServer(m_linkHandle, ToWire(m_remoteProcedure), m_callTimeLimit, wire,
-                                  ToWire(m_rpcVersion), security, error);
+        data = m_link->CallServerInPlace(m_linkHandle, ToWire(m_remoteProcedure), m_callTimeLimit,
+                                         wire, ToWire(m_rpcVersion), security, error);
         TakeBackWireChanges(m_params, wire);
         if (!security.empty()) {
             failure = std::make_unique<EBrokerError>(WireToUtf8(security), "Error Returned", 0,
@@ -376,7 +375,7 @@ std::string TQZKBroker::callServer() {
     } catch (const EBrokerError& e) {
         TakeBackWireChanges(m_params, wire);
         failure = std::make_unique<EBrokerError>(e);
-        data.clear();
+        data = {};
         if (DisconnectsTheLink(e)) {
             setConnected(false);
             dropped = true;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,8 +62,7 @@ struct BrokerWindows {
     // steps: it switches what must be switched while the windows run (the application's
     // exception handler, the foreground window) and returns what steps returned.
     // Unset: the steps run as they are.
-    std::function<bool(class TQZKBroker& broker, const std::function<bool()>& steps)>
-        windowSession;
+    std::function<bool(class TQZKBroker& broker, const std::function<bool()>& steps)> windowSession;
 };
 
 // The program's way to the server: holds the server, the next remote procedure with its
@@ -175,8 +175,9 @@ private:
     void startAgentProgram();
     void showMessage(const QString& text) const;
     QStringList callForLines(const QString& name);
-    // ExecuteRaw's work, with the reply still in wire bytes.
-    std::string callServer();
+    // ExecuteRaw's work, with the reply still in wire bytes where the link received them: valid
+    // until the link's next exchange, so the callers convert it at once.
+    std::string_view callServer();
     QString failureText(const QString& message) const;
 
     bool m_clearParameters = true;

@@ -7,11 +7,13 @@
 #include "broker/wire_reply.h"
 #include "broker/wire_text.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 
 namespace tolvane::broker {
 
@@ -45,9 +47,11 @@ struct TQZKWinsock::Channel {
     std::string marker;
     bool untimed = false; // debug mode: calls are never timed
     int timeLimit = kHandshakeLimitSeconds;
-    std::string inbox; // bytes received after the end of the last reply
-    ReplyParser parser;
-    // Replies of abandoned exchanges still to arrive (one may be half read in parser); they are
+    // Everything received and not yet read away; the reply the last exchange handed out stays
+    // at its front (its data is read in place) until the next read from the link.
+    ReplyBuffer in;
+    bool handedOut = false;
+    // Replies of abandoned exchanges still to arrive (one may be half read in the buffer); they are
     // read away before the next reply is taken, so a call never gets another call's answer.
     int pendingReplies = 0;
     // The byte stream is out of step or closed; nothing more can be exchanged over it.
@@ -85,34 +89,25 @@ std::unique_ptr<TQZKWinsock::Channel> RemoveChannel(int handle) {
     return channel;
 }
 
-// Feeds bytes to the channel's parser; true with the reply when one of our own completed (the
-// bytes after it are kept for the next read). Replies owed to abandoned exchanges are dropped.
-bool FeedReply(TQZKWinsock::Channel& channel, std::string_view bytes, Reply& out) {
-    while (!bytes.empty()) {
-        bytes.remove_prefix(channel.parser.feed(bytes));
-        if (!channel.parser.complete()) {
-            continue;
-        }
-        Reply reply = channel.parser.take();
-        channel.parser.setSizeHint(reply.data.size());
-        if (channel.pendingReplies > 0) {
-            --channel.pendingReplies;
-            continue;
-        }
-        channel.inbox.assign(bytes);
-        out = std::move(reply);
-        return true;
+// Drops the reply the last exchange handed out; what came after it stays.
+void Release(TQZKWinsock::Channel& channel) {
+    if (channel.handedOut) {
+        channel.in.pop();
+        channel.handedOut = false;
     }
-    return false;
 }
 
-bool FeedInbox(TQZKWinsock::Channel& channel, Reply& out) {
-    if (channel.inbox.empty()) {
-        return false;
+// Whether a reply of our own is at the front; replies owed to abandoned exchanges are dropped
+// on the way.
+bool OwnReplyArrived(TQZKWinsock::Channel& channel) {
+    while (channel.in.complete()) {
+        if (channel.pendingReplies == 0) {
+            return true;
+        }
+        --channel.pendingReplies;
+        channel.in.pop();
     }
-    const std::string bytes = std::move(channel.inbox);
-    channel.inbox.clear();
-    return FeedReply(channel, bytes, out);
+    return false;
 }
 
 net::Deadline ExchangeDeadline(const TQZKWinsock::Channel& channel) {
@@ -360,6 +355,14 @@ std::string TQZKWinsock::BuildCallbackCall(const std::string& rpcVersion, const 
 std::string TQZKWinsock::CallServer(int socket, const std::string& name, int callTimeLimit,
                                     std::vector<WireParam>& params, const std::string& rpcVersion,
                                     std::string& security, std::string& error) {
+    return std::string(
+        CallServerInPlace(socket, name, callTimeLimit, params, rpcVersion, security, error));
+}
+
+std::string_view TQZKWinsock::CallServerInPlace(int socket, const std::string& name,
+                                                int callTimeLimit, std::vector<WireParam>& params,
+                                                const std::string& rpcVersion,
+                                                std::string& security, std::string& error) {
     Channel* c = channel(socket);
     if (c) {
         c->timeLimit = callTimeLimit;
@@ -372,7 +375,7 @@ std::string TQZKWinsock::CallServer(int socket, const std::string& name, int cal
     const std::string message = callback
                                     ? BuildCallbackCall(rpcVersion, name, params)
                                     : BuildCall(rpcVersion, name, params, IsBackwardsCompatible);
-    std::string data = Exchange(socket, message);
+    const std::string_view data = exchangeInPlace(socket, message);
     security = m_security;
     error = m_error;
     return data;
@@ -399,18 +402,24 @@ bool TQZKWinsock::receive(Channel& c, const net::Deadline& deadline, char* buffe
 
 void TQZKWinsock::drain(Channel& c) {
     const net::Deadline deadline = net::DeadlineAfter(0);
-    // Nothing has been sent yet, so whatever is complete here belongs to abandoned exchanges.
-    Reply unasked;
-    FeedInbox(c, unasked);
-    char buffer[kReadChunk];
-    size_t got = 0;
-    // What has not come by the deadline is read away before the next reply is taken.
-    while (c.pendingReplies > 0 && receive(c, deadline, buffer, sizeof buffer, got)) {
-        FeedReply(c, std::string_view(buffer, got), unasked);
+    // Nothing has been sent yet, so whatever is complete here belongs to abandoned exchanges;
+    // what has not come by the deadline is read away before the next reply is taken.
+    for (;;) {
+        while (c.in.complete()) {
+            c.in.pop();
+            c.pendingReplies = std::max(c.pendingReplies - 1, 0);
+        }
+        size_t got = 0;
+        const std::span<char> room = c.in.room(kReadChunk);
+        if (c.pendingReplies == 0 || !receive(c, deadline, room.data(), room.size(), got)) {
+            return;
+        }
+        c.in.received(got);
     }
 }
 
-std::string TQZKWinsock::readReplyData(Channel& c, const std::string& message) {
+std::string_view TQZKWinsock::readReplyData(Channel& c, const std::string& message) {
+    Release(c);
     const net::Deadline deadline = ExchangeDeadline(c);
     size_t sent = 0;
     if (const int code = net::SendAll(c.socket, message, deadline, sent); code != 0) {
@@ -421,30 +430,32 @@ std::string TQZKWinsock::readReplyData(Channel& c, const std::string& message) {
         m_lastWinsockError = code;
         RaiseLinkError("send", code);
     }
-    Reply reply;
-    if (!FeedInbox(c, reply)) {
-        char buffer[kReadChunk];
-        for (;;) {
-            size_t got = 0;
-            if (!receive(c, deadline, buffer, sizeof buffer, got)) {
-                ++c.pendingReplies; // the late reply is read away by the next exchange
-                RaiseLinkError("recv", kWsaEtimedout);
-            }
-            if (FeedReply(c, std::string_view(buffer, got), reply)) {
-                break;
-            }
+    // Read straight into the link's buffer, in reads of at most a chunk.
+    while (!OwnReplyArrived(c)) {
+        size_t got = 0;
+        const std::span<char> room = c.in.room(kReadChunk);
+        if (!receive(c, deadline, room.data(), room.size(), got)) {
+            ++c.pendingReplies; // the late reply is read away by the next exchange
+            RaiseLinkError("recv", kWsaEtimedout);
         }
+        c.in.received(got);
     }
-    m_security = std::move(reply.security);
-    m_error = std::move(reply.error);
+    c.handedOut = true;
+    const ReplyView reply = c.in.front();
+    m_security = reply.security;
+    m_error = reply.error;
     if (reply.tooLarge) {
         m_lastWinsockError = kWsaEmsgsize;
         RaiseLinkError("recv", kWsaEmsgsize);
     }
-    return std::move(reply.data);
+    return reply.data;
 }
 
 std::string TQZKWinsock::Exchange(int socket, const std::string& message) {
+    return std::string(exchangeInPlace(socket, message));
+}
+
+std::string_view TQZKWinsock::exchangeInPlace(int socket, const std::string& message) {
     m_lastSocket = socket;
     m_lastWinsockError = 0;
     m_security.clear();
@@ -456,10 +467,11 @@ std::string TQZKWinsock::Exchange(int socket, const std::string& message) {
     if (c->broken) {
         RaiseLinkError("send", kWsaEnotconn);
     }
+    Release(*c);
     if (c->pendingReplies > 0) {
         drain(*c);
     }
-    std::string data;
+    std::string_view data;
     for (int sends = 1;; ++sends) {
         data = readReplyData(*c, message);
         if (m_error != kRetryMarker || sends >= kMaxSends) {
@@ -470,7 +482,7 @@ std::string TQZKWinsock::Exchange(int socket, const std::string& message) {
         RaiseLinkError("Repeated Incomplete Reads on the server", kCodeServerCouldNotRead);
     }
     if (!data.empty() && data.front() == kServerErrorByte) {
-        RaiseLinkError(WireToUtf8(std::string_view(data).substr(1)), kCodeServerError);
+        RaiseLinkError(WireToUtf8(data.substr(1)), kCodeServerError);
     }
     return data;
 }
@@ -480,13 +492,14 @@ std::string TQZKWinsock::ReadSegment(int socket) {
     if (!c) {
         RaiseLinkError("recv", kWsaEnotsock);
     }
-    // Bytes stay in the inbox until the whole segment is there, so a timed-out read loses
+    Release(*c);
+    // Bytes stay in the buffer until the whole segment is there, so a timed-out read loses
     // nothing; the count byte gets a second chance a tenth of a second later.
     auto fill = [&](size_t needed, net::Deadline deadline, bool secondChance) {
-        char buffer[kReadChunk];
-        while (c->inbox.size() < needed) {
+        while (c->in.bytes().size() < needed) {
             size_t got = 0;
-            if (!receive(*c, deadline, buffer, sizeof buffer, got)) {
+            const std::span<char> room = c->in.room(kReadChunk);
+            if (!receive(*c, deadline, room.data(), room.size(), got)) {
                 if (!secondChance) {
                     RaiseLinkError("recv", kWsaEtimedout);
                 }
@@ -494,14 +507,14 @@ std::string TQZKWinsock::ReadSegment(int socket) {
                 deadline = net::DeadlineAfter(0.1);
                 continue;
             }
-            c->inbox.append(buffer, got);
+            c->in.received(got);
         }
     };
     fill(1, ExchangeDeadline(*c), true);
-    const size_t n = static_cast<unsigned char>(c->inbox[0]);
+    const size_t n = static_cast<unsigned char>(c->in.bytes()[0]);
     fill(1 + n, ExchangeDeadline(*c), false);
-    std::string segment = c->inbox.substr(1, n);
-    c->inbox.erase(0, 1 + n);
+    std::string segment(c->in.bytes().substr(1, n));
+    c->in.consume(1 + n);
     return segment;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane::broker {
@@ -51,6 +52,12 @@ public:
     std::string CallServer(int socket, const std::string& name, int callTimeLimit,
                            std::vector<WireParam>& params, const std::string& rpcVersion,
                            std::string& security, std::string& error);
+    // The same with the data read where it lies in the link's buffer, so that a large reply is
+    // not copied: valid only until the next exchange or read over the link.
+    std::string_view CallServerInPlace(int socket, const std::string& name, int callTimeLimit,
+                                       std::vector<WireParam>& params,
+                                       const std::string& rpcVersion, std::string& security,
+                                       std::string& error);
     virtual std::string BuildCallbackCall(const std::string& rpcVersion, const std::string& name,
                                           std::vector<WireParam>& params);
     // Sends message (again on "U411", at most four sends) and returns the reply's data.
@@ -74,7 +81,8 @@ private:
     Channel* channel(int socket) const;
     int openSocket(bool debugMode, const std::string& server, int port, std::string& clientAddress,
                    std::string& clientName, std::string& serverAddress);
-    std::string readReplyData(Channel& channel, const std::string& message);
+    std::string_view exchangeInPlace(int socket, const std::string& message);
+    std::string_view readReplyData(Channel& channel, const std::string& message);
     void drain(Channel& channel);
     bool receive(Channel& channel,
                  const std::optional<std::chrono::steady_clock::time_point>& deadline, char* buffer,

@@ -1,10 +1,9 @@
 #include "broker/wire_reply.h"
 
+#include "broker/wire_messages.h"
+
 #include <algorithm>
 #include <cstring>
-
-
-#include "broker/wire_messages.h"
 
 namespace tolvane::broker {
 
@@ -24,76 +23,135 @@ size_t FindEndOrNul(const char* p, size_t n) {
 
 } // namespace
 
-size_t ReplyParser::feed(std::string_view bytes) {
-    size_t pos = 0;
-    while (pos < bytes.size() && m_state != State::done) {
-        switch (m_state) {
-        case State::securityCount:
-        case State::errorCount:
-            m_remaining = static_cast<unsigned char>(bytes[pos++]);
-            m_state = (m_state == State::securityCount) ? State::security : State::error;
-            break;
-        case State::security:
-        case State::error: {
-            const size_t n = std::min(m_remaining, bytes.size() - pos);
-            std::string& target = (m_state == State::security) ? m_reply.security : m_reply.error;
-            target.append(bytes.substr(pos, n));
-            pos += n;
-            m_remaining -= n;
-            break;
-        }
-        case State::data: {
-            const char* begin = bytes.data() + pos;
-            const size_t available = bytes.size() - pos;
-            if (m_reply.data.empty() && m_sizeHint > 0) {
-                m_reply.data.reserve(m_sizeHint);
-            }
-            // Either the end byte or a byte 0 stops the text; past a byte 0 only the end counts.
-            size_t n =
-                m_sawNul ? FindByte(begin, available, kEndByte) : FindEndOrNul(begin, available);
-            if (!m_sawNul) {
-                const size_t room = kMaxReplyBytes - m_reply.data.size();
-                if (n > room) {
-                    m_reply.tooLarge = true;
-                }
-                m_reply.data.append(begin, std::min(n, room));
-                if (n < available && begin[n] == '\0') {
-                    m_sawNul = true;
-                    const size_t rest = n + 1;
-                    n = rest + FindByte(begin + rest, available - rest, kEndByte);
-                }
-            }
-            pos += n;
-            if (n < available) {
-                ++pos;
-                m_state = State::done;
-            }
-            break;
-        }
-        case State::done:
-            break;
-        }
-        // Segments complete as soon as their count is reached, even an empty one.
-        if (m_state == State::security && m_remaining == 0) {
-            m_state = State::errorCount;
-        } else if (m_state == State::error && m_remaining == 0) {
-            m_state = State::data;
-        }
+std::span<char> ReplyBuffer::room(size_t max) {
+    if (m_bytes.size() - m_size < max) {
+        // Grown by half at least, so that a reply arriving in small reads is moved seldom.
+        m_bytes.resize(std::max(m_size + max, m_bytes.size() + m_bytes.size() / 2));
     }
-    return pos;
+    return {m_bytes.data() + m_size, max};
+}
+
+void ReplyBuffer::received(size_t n) {
+    m_size += std::min(n, m_bytes.size() - m_size);
+}
+
+void ReplyBuffer::append(std::string_view bytes) {
+    const std::span<char> to = room(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), to.begin());
+    received(bytes.size());
+}
+
+bool ReplyBuffer::complete() {
+    if (m_end != kNone) {
+        return true;
+    }
+    const char* const at = m_bytes.data();
+    if (m_dataStart == kNone) {
+        // Both counts are needed: the security segment's, then the error segment's behind it.
+        if (m_size < 1) {
+            return false;
+        }
+        const size_t errorCount = 1 + static_cast<unsigned char>(at[0]);
+        if (m_size <= errorCount) {
+            return false;
+        }
+        m_dataStart = errorCount + 1 + static_cast<unsigned char>(at[errorCount]);
+        m_scanned = m_dataStart;
+    }
+    while (m_scanned < m_size) {
+        const size_t n = m_size - m_scanned;
+        if (m_dataEnd == kNone) {
+            // The text is kept up to the end byte or a byte 0, whichever comes first.
+            const size_t stop = m_scanned + FindEndOrNul(at + m_scanned, n);
+            if (stop - m_dataStart > m_maxData) {
+                m_tooLarge = true;
+                m_dataEnd = m_dataStart + m_maxData;
+            } else if (stop < m_size) {
+                m_dataEnd = stop;
+            }
+            if (stop == m_size) {
+                m_scanned = m_size;
+            } else if (at[stop] == kEndByte) {
+                m_end = stop;
+                return true;
+            } else {
+                m_scanned = stop + 1;
+            }
+            continue;
+        }
+        // Past the kept text only the end byte counts.
+        const size_t stop = m_scanned + FindByte(at + m_scanned, n, kEndByte);
+        if (stop < m_size) {
+            m_end = stop;
+            return true;
+        }
+        m_scanned = m_size;
+    }
+    if (m_dataEnd != kNone) {
+        m_size = m_scanned = m_dataEnd; // what was only looked through is not kept
+    }
+    return false;
+}
+
+ReplyView ReplyBuffer::front() const {
+    const char* const at = m_bytes.data();
+    const size_t security = static_cast<unsigned char>(at[0]);
+    const size_t error = static_cast<unsigned char>(at[1 + security]);
+    return {{at + 1, security},
+            {at + 2 + security, error},
+            {at + m_dataStart, m_dataEnd - m_dataStart},
+            m_tooLarge};
+}
+
+void ReplyBuffer::pop() {
+    consume(m_end + 1);
+}
+
+void ReplyBuffer::consume(size_t n) {
+    n = std::min(n, m_size);
+    const auto from = m_bytes.begin() + static_cast<std::ptrdiff_t>(n);
+    const auto to = m_bytes.begin() + static_cast<std::ptrdiff_t>(m_size);
+    if (m_bytes.size() > kKeptBytes) {
+        m_bytes = std::vector<char>(from, to); // the room a huge reply needed is given back
+    } else {
+        std::copy(from, to, m_bytes.begin());
+    }
+    m_size -= n;
+    restart();
+}
+
+void ReplyBuffer::clear() {
+    consume(m_size);
+}
+
+void ReplyBuffer::restart() {
+    m_dataStart = kNone;
+    m_scanned = 0;
+    m_dataEnd = kNone;
+    m_end = kNone;
+    m_tooLarge = false;
+}
+
+size_t ReplyParser::feed(std::string_view bytes) {
+    if (m_complete) {
+        return 0;
+    }
+    m_buffer.append(bytes);
+    m_complete = m_buffer.complete();
+    return m_complete ? bytes.size() - m_buffer.trailing() : bytes.size();
 }
 
 Reply ReplyParser::take() {
-    Reply out = std::move(m_reply);
+    const ReplyView view = m_buffer.front();
+    Reply out{std::string(view.security), std::string(view.error), std::string(view.data),
+              view.tooLarge};
     reset();
     return out;
 }
 
 void ReplyParser::reset() {
-    m_state = State::securityCount;
-    m_remaining = 0;
-    m_sawNul = false;
-    m_reply = Reply{};
+    m_buffer.clear();
+    m_complete = false;
 }
 
 std::optional<Reply> ParseReply(std::string_view bytes, size_t* consumed) {

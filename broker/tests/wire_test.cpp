@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <span>
 #include <stdexcept>
 
 using namespace tolvane::broker;
@@ -253,6 +254,99 @@ TEST(WireReply, IncompleteRepliesWaitForMore) {
     parser.feed("\0"s);
     EXPECT_TRUE(parser.started());
     EXPECT_FALSE(parser.complete());
+}
+
+// Reads bytes into the buffer as a socket would, at most `piece` per read, and takes every reply
+// that completes.
+std::vector<Reply> ReadAll(ReplyBuffer& buffer, std::string_view stream, size_t piece) {
+    std::vector<Reply> replies;
+    for (size_t pos = 0; pos < stream.size(); pos += piece) {
+        const std::string_view part = stream.substr(pos, piece);
+        const std::span<char> room = buffer.room(part.size());
+        std::copy(part.begin(), part.end(), room.begin());
+        buffer.received(part.size());
+        while (buffer.complete()) {
+            const ReplyView r = buffer.front();
+            replies.push_back(
+                {std::string(r.security), std::string(r.error), std::string(r.data), r.tooLarge});
+            buffer.pop();
+        }
+    }
+    return replies;
+}
+
+TEST(WireReply, BufferFindsEveryReplyOfAStreamWhateverTheReads) {
+    const std::vector<std::string> replies = {
+        "\0\0OK\x04"s,
+        "\x03"
+        "abc\x04U411data\x04"s,
+        "\x01\x04\0\x04"s,
+        "\0\0ab\0cd\0\x04"s,
+        "\0\0" + std::string(100000, 'x') + "\x04",
+        "\0\0\x04"s,
+        "\x02no\x00" + std::string(70000, 'y') + "\0" + std::string(5000, 'z') + "\x04",
+    };
+    std::string stream;
+    for (const std::string& r : replies) {
+        stream += r;
+    }
+    for (const size_t piece :
+         {size_t{1}, size_t{3}, size_t{7}, size_t{4096}, size_t{32767}, stream.size()}) {
+        ReplyBuffer buffer;
+        const std::vector<Reply> got = ReadAll(buffer, stream, piece);
+        ASSERT_EQ(got.size(), replies.size()) << piece;
+        for (size_t i = 0; i < replies.size(); ++i) {
+            const auto want = ParseReply(replies[i]);
+            ASSERT_TRUE(want);
+            EXPECT_EQ(got[i].security, want->security) << piece << " " << i;
+            EXPECT_EQ(got[i].error, want->error) << piece << " " << i;
+            EXPECT_EQ(got[i].data, want->data) << piece << " " << i;
+            EXPECT_FALSE(got[i].tooLarge);
+        }
+        EXPECT_TRUE(buffer.bytes().empty());
+    }
+}
+
+TEST(WireReply, BufferKeepsNothingPastAByteZeroOrTheLimit) {
+    ReplyBuffer buffer(16);
+    // Past a byte 0 the data is only looked through for the end byte.
+    buffer.append("\0\0short\0"s);
+    for (int i = 0; i < 100; ++i) {
+        buffer.append(std::string(1000, 'j'));
+        ASSERT_FALSE(buffer.complete());
+        EXPECT_LE(buffer.bytes().size(), 8u);
+    }
+    buffer.append("\x04\0\0next\x04"s);
+    ASSERT_TRUE(buffer.complete());
+    EXPECT_EQ(buffer.front().data, "short");
+    EXPECT_FALSE(buffer.front().tooLarge);
+    buffer.pop();
+    ASSERT_TRUE(buffer.complete());
+    EXPECT_EQ(buffer.front().data, "next");
+    buffer.pop();
+
+    // Data longer than the limit keeps its start, and the reply behind it is read in step.
+    buffer.append("\0\0"s);
+    for (int i = 0; i < 100; ++i) {
+        buffer.append(std::string(1000, 'x'));
+        ASSERT_FALSE(buffer.complete());
+        EXPECT_LE(buffer.bytes().size(), 2u + 16u);
+    }
+    buffer.append("\x04\0\0after\x04"s);
+    ASSERT_TRUE(buffer.complete());
+    EXPECT_EQ(buffer.front().data, std::string(16, 'x'));
+    EXPECT_TRUE(buffer.front().tooLarge);
+    buffer.pop();
+    ASSERT_TRUE(buffer.complete());
+    EXPECT_EQ(buffer.front().data, "after");
+    EXPECT_FALSE(buffer.front().tooLarge);
+
+    // Exactly the limit is not too large.
+    ReplyBuffer exact(4);
+    exact.append("\0\0abcd\x04"s);
+    ASSERT_TRUE(exact.complete());
+    EXPECT_EQ(exact.front().data, "abcd");
+    EXPECT_FALSE(exact.front().tooLarge);
 }
 
 TEST(BrokerError, NamesAndMessage) {

@@ -14,12 +14,13 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sched.h>
-#include <netinet/tcp.h>
 #include <set>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,10 +59,49 @@ std::map<std::string, std::string> Answers() {
     };
 }
 
+// The server stands for another machine: its threads run on other processors than the client's.
+// Left to the scheduler, the two sometimes share one processor, and a run then measures the
+// client's and the server's work added together, not the client's own speed.
+struct Processors {
+    cpu_set_t client;
+    cpu_set_t server;
+    bool split = false;
+};
+
+Processors& SplitProcessors() {
+    static Processors processors = [] {
+        Processors p;
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        CPU_ZERO(&p.client);
+        CPU_ZERO(&p.server);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) {
+            return p;
+        }
+        const int half = CPU_COUNT(&allowed) / 2;
+        int seen = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, seen++ < half ? &p.client : &p.server);
+            }
+        }
+        p.split = true;
+        return p;
+    }();
+    return processors;
+}
+
+void KeepTo(const cpu_set_t& set) {
+    if (SplitProcessors().split) {
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+    }
+}
+
 FakeServer& Server() {
     static const std::map<std::string, std::string> answers = Answers();
     static FakeServer server(
         [](FakeConnection& c) {
+            KeepTo(SplitProcessors().server);
             while (const auto message = c.read()) {
                 const auto it = answers.find(message->name);
                 c.send(it == answers.end() ? answers.at("BENCH SMALL") : it->second);
@@ -179,16 +219,20 @@ void BM_BrokerLargeReply(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(LargeData().size() + 3));
 }
 
-// The two halves of the broker's work on a large reply, without the network.
+// The two halves of the broker's work on a large reply, without the network: finding the reply
+// in the bytes as the link receives them (copied in here where the socket would write them), and
+// the split into lines.
 void BM_ParseLargeReply(benchmark::State& state) {
     const std::string frame = Frame(LargeData());
+    tolvane::broker::ReplyBuffer buffer;
     for (auto _ : state) {
-        tolvane::broker::ReplyParser parser;
-        for (size_t pos = 0; pos < frame.size(); pos += 32767) {
-            parser.feed(std::string_view(frame).substr(pos, 32767));
+        for (size_t pos = 0; !buffer.complete(); pos += 32767) {
+            const std::string_view piece = std::string_view(frame).substr(pos, 32767);
+            std::memcpy(buffer.room(piece.size()).data(), piece.data(), piece.size());
+            buffer.received(piece.size());
         }
-        const Reply reply = parser.take();
-        benchmark::DoNotOptimize(reply.data.data());
+        benchmark::DoNotOptimize(buffer.front().data.data());
+        buffer.pop();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
 }
@@ -230,7 +274,7 @@ private:
 };
 
 // Seconds per call of one step, over calls repeated for at least kBatchSeconds.
-constexpr double kBatchSeconds = 0.005;
+constexpr double kBatchSeconds = 0.02;
 double SecondsPerCall(const std::function<void()>& call) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -254,7 +298,7 @@ struct Ratio {
 // the median of the rounds: a machine whose load changes slows both sides of a round alike,
 // where two benchmarks run one after the other would each see a different machine.
 Ratio PairedRatio(const std::function<void()>& raw, const std::function<void()>& broker) {
-    constexpr int kRounds = 201;
+    constexpr int kRounds = 101;
     SecondsPerCall(raw); // warms up both sides: connections, buffers, caches
     SecondsPerCall(broker);
     std::vector<double> ratios;
@@ -273,6 +317,7 @@ int main(int argc, char** argv) {
     QTemporaryDir registry; // the broker's settings stay out of the machine's
     RegistryStore::setFolders(registry.filePath("lm"), registry.filePath("cu"));
     benchmark::Initialize(&argc, argv);
+    KeepTo(SplitProcessors().client);
     RanReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -130,6 +131,33 @@ TEST_F(FlowsheetSite, DeletionKeepsTheEntryWithItsDeletionLine) {
     EXPECT_TRUE(again.TCompArr()[1].isEmpty());
     EXPECT_EQ(again.row(2), next);
     EXPECT_EQ(m_history.row(1), again.row(1));
+}
+
+TEST_F(FlowsheetSite, LongTypedParagraphIsFiledAsTheLinesItWrapsTo) {
+    // One paragraph typed without a line break, longer than a list value can carry.
+    QStringList words;
+    for (int i = 0; i < 150; ++i) {
+        words << "bridging" + QString::number(i);
+    }
+    const QString paragraph = words.join(' ');
+    ASSERT_GT(paragraph.size(), 999);
+    Open(kShortHistoryPatient);
+    ui.editRow(3);
+    ui.child<QPlainTextEdit>("memEDIT").setPlainText(paragraph);
+    {
+        AlertScript script;
+        script.answer(kIdYes);
+        ui.child<QPushButton>("btnEditOK").click();
+    }
+    EXPECT_TRUE(m_reports.isEmpty()) << m_reports.join('\n').toStdString();
+    EXPECT_FALSE(m_tab.editingRow());
+    const QStringList filed = Flowtt(kShortHistoryPatient).TCommArr()[2];
+    ASSERT_GT(filed.size(), 2);
+    const QStringList typed = filed.mid(0, filed.indexOf(QRegularExpression("^Edited by: .*")));
+    for (const QString& line : typed) {
+        EXPECT_LE(line.size(), 245);
+    }
+    EXPECT_EQ(typed.join(' '), paragraph);
 }
 
 TEST_F(FlowsheetSite, RefusedEditLeavesRowAndEditOpen) {

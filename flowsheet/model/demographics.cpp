@@ -243,6 +243,17 @@ void RecentInrText::addEntry(const QString& entryLine, QDate today) {
         return;
     }
     m_text += QLatin1Char('^') + inr + QLatin1Char('^') + dateText;
+    // More than the parameter can carry: the oldest values give way, so the load still reads
+    // the newest ones rather than failing.
+    while (m_text.size() > kLongestRecentInrText) {
+        const qsizetype value = m_text.indexOf(QLatin1Char('^'), 2);
+        const qsizetype next = value < 0 ? -1 : m_text.indexOf(QLatin1Char('^'), value + 1);
+        if (next < 0) {
+            m_text = QStringLiteral("^");
+            return;
+        }
+        m_text.remove(1, next - 1);
+    }
 }
 
 } // namespace tolvane

@@ -139,6 +139,9 @@ InrColouring ColourForInr(const QString& value, const QString& goal);
 
 // The recent INR text of "TOLV1 OUTINR": "^", then "^" + INR + "^" + date for every entry of
 // the history with an INR from an outside lab dated fewer than six whole months from today.
+// One literal parameter carries at most this many bytes on the wire.
+inline constexpr qsizetype kLongestRecentInrText = 999;
+
 class RecentInrText {
 public:
     void addEntry(const QString& entryLine, QDate today);

@@ -248,6 +248,31 @@ TEST_F(StartUpTest, IdleTimeOutThatIsNoNumberIs300Seconds) {
     }
 }
 
+TEST_F(StartUpTest, ManyRecentOutsideInrsStillLoadWithTheNewestSent) {
+    // An outside INR every other day for half a year is more than one parameter can carry.
+    Answers answers = PatientInFile();
+    std::vector<std::string> history;
+    for (int i = 0; i < 90; ++i) {
+        const QDate day = kToday.addDays(-178 + 2 * i);
+        history.push_back("0,0|" + day.toString("MM/dd/yyyy").toStdString() + "^" +
+                          std::to_string(i + 1) + "^2." + std::to_string(i % 10) +
+                          "^Quest|555-0101|555-0102^5^35^5|5|5|5|5|5|5^Phone^^POOL,JANE");
+    }
+    answers["TOLV1 FLOWTT"] = history;
+    start(answers);
+    ASSERT_TRUE(m_window->FormCreate()) << m_errors.join('\n').toStdString();
+    const int at = int(calledProcedures().indexOf("TOLV1 OUTINR"));
+    ASSERT_GE(at, 0);
+    QStringList entry;
+    m_calls->LoadCallLogEntry(entry, at);
+    const QString sent = entry.at(3).section('\t', 1);
+    EXPECT_LE(sent.size(), 999);
+    // The newest entries go, the oldest give way.
+    EXPECT_TRUE(sent.endsWith("^2.9^" + kToday.addDays(0).toString("MM/dd/yyyy")))
+        << sent.right(40).toStdString();
+    EXPECT_TRUE(sent.startsWith("^^")) << sent.left(40).toStdString();
+}
+
 TEST_F(StartUpTest, ProgrammerKeyShowsTheLastBrokerCall) {
     for (const bool programmer : {true, false}) {
         Answers answers = PatientInFile();

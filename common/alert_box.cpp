@@ -114,6 +114,8 @@ int AlertBox(const QString& text, const QString& caption, int flags) {
     // hang on may be closed while the box is open.
     QMessageBox box;
     box.setWindowTitle(caption);
+    // Texts come from the program and the server: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(IconFor(flags));
     box.setWindowModality(Qt::ApplicationModal);
@@ -148,6 +150,7 @@ int AlertBox(const QString& text, const QString& caption, int flags) {
     shown.defaultButton = AnswerOf(buttons[defaultIndex]);
     shown.topMost = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     shown.modality = box.windowModality();
+    shown.textFormat = box.textFormat();
     if (script->m_answers.empty()) {
         Refuse("no scripted answer left for this box", caption, text);
     }

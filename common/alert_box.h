@@ -47,6 +47,7 @@ struct AlertShown {
     int defaultButton = 0;
     bool topMost = false;
     Qt::WindowModality modality = Qt::NonModal;
+    Qt::TextFormat textFormat = Qt::AutoText;
     int answer = 0;
 };
 

@@ -35,6 +35,15 @@ TEST(AlertBox, FlagsGiveIconAndButtons) {
     }
 }
 
+TEST(AlertBox, TextIsNeverReadAsMarkup) {
+    // Server texts reach boxes unchanged; one that looks like markup must show as it is.
+    AlertScript script;
+    script.answer(kIdOk);
+    AlertBox("<img src=\"/etc/passwd\"><b>Chart</b>", "Server Error", kMbOk);
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].textFormat, Qt::PlainText);
+}
+
 TEST(AlertBox, ScriptAnswersInOrderAndRecordsEveryBox) {
     AlertScript script;
     script.answer(kIdNo).answer(kIdYes).answer(kIdOk);

@@ -9,6 +9,8 @@ namespace tolvane::broker {
 
 // Width of every LPack length in the single-connection protocol.
 inline constexpr int kCountWidth = 3;
+// The most bytes one value packed with that width can hold.
+inline constexpr int kLongestWireValue = 999;
 
 // The decimal length left-filled with "0" to width digits, then text. Throws std::length_error
 // (not EBrokerError) when the length has more digits than width.

@@ -1,5 +1,6 @@
 #include "demographics_tab.h"
 
+#include "broker/wire_pack.h"
 #include "common/alert_box.h"
 #include "common/date_text.h"
 #include "common/screen_reader.h"
@@ -7,9 +8,9 @@
 #include "flowsheet/model/ttr.h"
 #include "ui_demographics_tab.h"
 
-#include <algorithm>
 #include <QApplication>
 #include <QTextCursor>
+#include <algorithm>
 
 namespace tolvane {
 
@@ -185,6 +186,12 @@ void TDemographicsTab::btnRemOKClick() {
     case ReminderEntryProblem::notInFuture:
         AlertBox(QStringLiteral("Reminder date must be in the future"),
                  QStringLiteral("Future Dates Only"), kMbIconWarning);
+        return;
+    case ReminderEntryProblem::tooLong:
+        AlertBox(QStringLiteral("The reminder text is too long to be filed.\r\nPlease shorten it "
+                                "to at most %1 characters.")
+                     .arg(broker::kLongestWireValue),
+                 QStringLiteral("Reminder Too Long"), kMbIconWarning);
         return;
     case ReminderEntryProblem::none:
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "broker/wire_pack.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -140,7 +142,7 @@ InrColouring ColourForInr(const QString& value, const QString& goal);
 // The recent INR text of "TOLV1 OUTINR": "^", then "^" + INR + "^" + date for every entry of
 // the history with an INR from an outside lab dated fewer than six whole months from today.
 // One literal parameter carries at most this many bytes on the wire.
-inline constexpr qsizetype kLongestRecentInrText = 999;
+inline constexpr qsizetype kLongestRecentInrText = broker::kLongestWireValue;
 
 class RecentInrText {
 public:

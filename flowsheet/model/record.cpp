@@ -1,6 +1,7 @@
 #include "record.h"
 
 #include "answer_lines.h"
+#include "broker/wire_pack.h"
 #include "common/pieces.h"
 #include "number_text.h"
 
@@ -113,6 +114,10 @@ ReminderEntryProblem CheckReminderEntry(const QStringList& lines, QDate date, QD
     }
     if (!date.isValid() || date <= today) {
         return ReminderEntryProblem::notInFuture;
+    }
+    // One character is at most one byte on the wire, so the text's length is a safe bound.
+    if (lines.join(QLatin1Char('^')).size() > broker::kLongestWireValue) {
+        return ReminderEntryProblem::tooLong;
     }
     return ReminderEntryProblem::none;
 }

@@ -77,7 +77,8 @@ Reminder ReadReminder(const QString& reminderDate, const QStringList& reminderLi
                       const QString& patientName, QDate today);
 
 // What the reminder panel's OK finds wrong with a new reminder.
-enum class ReminderEntryProblem { none, noText, notInFuture };
+// tooLong: the lines joined with "^" do not fit in the one value "TOLV2 REMIND" sends them in.
+enum class ReminderEntryProblem { none, noText, notInFuture, tooLong };
 ReminderEntryProblem CheckReminderEntry(const QStringList& lines, QDate date, QDate today);
 
 // The no-draw days of header piece 21.

@@ -466,6 +466,21 @@ TEST_F(RecordLoadTest, ReminderFiledWhenTheUserLeavesAndReadBackNextTime) {
     EXPECT_EQ(record.value(3).section('^', 17, 17), "03/24/2026");
 }
 
+TEST_F(RecordLoadTest, ReminderTooLongToFileIsRefusedBeforeItIsSet) {
+    RecordWindow w(site, "110");
+    w.find<QPushButton>("btnRemind")->click();
+    w.find<QDateEdit>("dtpRemind")->setDate(kDemoToday.addDays(14));
+    w.find<QPlainTextEdit>("memRemind")->setPlainText(QString(1000, 'x'));
+    Boxes boxes(1);
+    w.find<QPushButton>("btnRemOK")->click();
+    EXPECT_EQ(boxes.captions(), QStringList{"Reminder Too Long"});
+    // Nothing was set or sent, and the text is still there to shorten.
+    EXPECT_NE(w.record.reminder.state, ReminderState::set);
+    EXPECT_FALSE(w.procedures().contains("TOLV2 REMIND"));
+    EXPECT_TRUE(w.find<QWidget>("pnlRemind")->isVisibleTo(w.window.get()));
+    EXPECT_EQ(w.find<QPlainTextEdit>("memRemind")->toPlainText().size(), 1000);
+}
+
 TEST_F(RecordLoadTest, ReminderKeptForTheVisitOrCleared) {
     RecordWindow w(site, "102");
     auto* remind = w.find<QPushButton>("btnRemind");

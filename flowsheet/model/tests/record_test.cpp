@@ -185,6 +185,12 @@ TEST(Reminder, EntryChecks) {
     EXPECT_EQ(CheckReminderEntry({"x"}, kToday.addDays(-1), kToday),
               ReminderEntryProblem::notInFuture);
     EXPECT_EQ(CheckReminderEntry({"x"}, kToday.addDays(1), kToday), ReminderEntryProblem::none);
+    // Joined with "^", the lines must fit in the one value that files them.
+    const QString half(499, 'x');
+    EXPECT_EQ(CheckReminderEntry({half, half}, kToday.addDays(1), kToday),
+              ReminderEntryProblem::none);
+    EXPECT_EQ(CheckReminderEntry({half, half + "x"}, kToday.addDays(1), kToday),
+              ReminderEntryProblem::tooLong);
 }
 
 TEST(NoDrawDays, BoxesAndLabel) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <netinet/in.h>
@@ -23,6 +24,7 @@
 #include <sched.h>
 #include <set>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -59,40 +61,64 @@ std::map<std::string, std::string> Answers() {
     };
 }
 
-// The server stands for another machine: its threads run on other processors than the client's.
-// Left to the scheduler, the two sometimes share one processor, and a run then measures the
-// client's and the server's work added together, not the client's own speed.
+// The client and the stand-in server (another machine, in real use) each keep to one processor
+// of their own: the two least busy ones when the benchmark starts. Left to the scheduler, the
+// server's thread for one connection may share the client's processor, or one that another
+// program keeps busy, for as long as the connection lasts; the raw and the broker's connections
+// would then be measured on different machines, and runs would differ by more than the broker.
 struct Processors {
-    cpu_set_t client;
-    cpu_set_t server;
-    bool split = false;
+    int client = -1;
+    int server = -1;
 };
 
-Processors& SplitProcessors() {
-    static Processors processors = [] {
+// Idle time of each processor, from the "cpuN" lines of /proc/stat.
+std::map<int, long long> IdleTimes() {
+    std::map<int, long long> idle;
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    while (std::getline(stat, line)) {
+        int cpu = -1;
+        long long user = 0, nice = 0, system = 0, idleTicks = 0;
+        if (std::sscanf(line.c_str(), "cpu%d %lld %lld %lld %lld", &cpu, &user, &nice, &system,
+                        &idleTicks) == 5) {
+            idle[cpu] = idleTicks;
+        }
+    }
+    return idle;
+}
+
+const Processors& ChosenProcessors() {
+    static const Processors chosen = [] {
         Processors p;
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
-        CPU_ZERO(&p.client);
-        CPU_ZERO(&p.server);
-        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) {
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
             return p;
         }
-        const int half = CPU_COUNT(&allowed) / 2;
-        int seen = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed)) {
-                CPU_SET(cpu, seen++ < half ? &p.client : &p.server);
+        const std::map<int, long long> before = IdleTimes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::vector<std::pair<long long, int>> idlest;
+        for (const auto& [cpu, ticks] : IdleTimes()) {
+            const auto it = before.find(cpu);
+            if (cpu < CPU_SETSIZE && CPU_ISSET(cpu, &allowed) && it != before.end()) {
+                idlest.emplace_back(ticks - it->second, cpu);
             }
         }
-        p.split = true;
+        std::sort(idlest.rbegin(), idlest.rend());
+        if (idlest.size() >= 2) {
+            p.client = idlest[0].second;
+            p.server = idlest[1].second;
+        }
         return p;
     }();
-    return processors;
+    return chosen;
 }
 
-void KeepTo(const cpu_set_t& set) {
-    if (SplitProcessors().split) {
+void KeepTo(int cpu) {
+    if (cpu >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
         pthread_setaffinity_np(pthread_self(), sizeof set, &set);
     }
 }
@@ -101,7 +127,7 @@ FakeServer& Server() {
     static const std::map<std::string, std::string> answers = Answers();
     static FakeServer server(
         [](FakeConnection& c) {
-            KeepTo(SplitProcessors().server);
+            KeepTo(ChosenProcessors().server);
             while (const auto message = c.read()) {
                 const auto it = answers.find(message->name);
                 c.send(it == answers.end() ? answers.at("BENCH SMALL") : it->second);
@@ -294,17 +320,22 @@ struct Ratio {
     double high = 0;
 };
 
-// The broker's time over the raw exchange's, measured in alternating batches and summed up by
-// the median of the rounds: a machine whose load changes slows both sides of a round alike,
-// where two benchmarks run one after the other would each see a different machine.
-Ratio PairedRatio(const std::function<void()>& raw, const std::function<void()>& broker) {
+// The broker's time for a call of procedure over the raw exchange's, measured in alternating
+// batches and summed up by the median of the rounds: a machine whose load changes slows both
+// sides of a round alike, where two benchmarks run one after the other would each see a
+// different machine.
+Ratio PairedRatio(const char* procedure) {
     constexpr int kRounds = 101;
-    SecondsPerCall(raw); // warms up both sides: connections, buffers, caches
-    SecondsPerCall(broker);
+    RawLink raw(procedure);
+    const auto broker = ConnectedBroker();
+    const std::function<void()> rawCall = [&] { raw.call(); };
+    const std::function<void()> brokerCall = [&] { CallBroker(*broker, procedure); };
+    SecondsPerCall(rawCall); // warms up both sides: buffers, caches
+    SecondsPerCall(brokerCall);
     std::vector<double> ratios;
     for (int i = 0; i < kRounds; ++i) {
-        const double rawSeconds = SecondsPerCall(raw);
-        ratios.push_back(SecondsPerCall(broker) / rawSeconds);
+        const double rawSeconds = SecondsPerCall(rawCall);
+        ratios.push_back(SecondsPerCall(brokerCall) / rawSeconds);
     }
     std::sort(ratios.begin(), ratios.end());
     return {ratios[ratios.size() / 2], ratios.front(), ratios.back()};
@@ -317,24 +348,18 @@ int main(int argc, char** argv) {
     QTemporaryDir registry; // the broker's settings stay out of the machine's
     RegistryStore::setFolders(registry.filePath("lm"), registry.filePath("cu"));
     benchmark::Initialize(&argc, argv);
-    KeepTo(SplitProcessors().client);
+    KeepTo(ChosenProcessors().client);
     RanReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     if (reporter.ran("BM_RawSmallCall") && reporter.ran("BM_BrokerSmallCall")) {
-        RawLink raw("BENCH SMALL");
-        auto broker = ConnectedBroker();
-        const Ratio r =
-            PairedRatio([&] { raw.call(); }, [&] { CallBroker(*broker, "BENCH SMALL"); });
+        const Ratio r = PairedRatio("BENCH SMALL");
         std::printf("small call: broker takes %.2fx the raw exchange's time (goal: at most 1.2x; "
                     "median of paired rounds, range %.2f-%.2f)\n",
                     r.median, r.low, r.high);
     }
     if (reporter.ran("BM_RawLargeReply") && reporter.ran("BM_BrokerLargeReply")) {
-        RawLink raw("BENCH LARGE");
-        auto broker = ConnectedBroker();
-        const Ratio r =
-            PairedRatio([&] { raw.call(); }, [&] { CallBroker(*broker, "BENCH LARGE"); });
+        const Ratio r = PairedRatio("BENCH LARGE");
         // Speed is the inverse of time: the slowest round of the broker gives the low end.
         std::printf("5,000-line reply: broker reads and splits at %.2f of the raw read's speed "
                     "(goal: at least 0.5; median of paired rounds, range %.2f-%.2f)\n",

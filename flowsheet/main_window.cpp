@@ -135,6 +135,7 @@ TfrmTolvane::Step TfrmTolvane::beginLoad() {
     m_patientArgument.clear();
     m_patient = PatientContext();
     m_record = PatientRecord();
+    m_visit = Visit();
     m_recordLocked = false;
     m_outsideLabLocation.clear();
     m_history = History();

@@ -3,6 +3,7 @@
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
+#include "flowsheet/model/visit.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -75,6 +76,8 @@ public:
     const PatientContext& Patient() const { return m_patient; }
     // The record the load read, with what the window derived from it.
     const PatientRecord& Record() const { return m_record; }
+    // What this visit has collected so far.
+    const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
     bool RecordLocked() const { return m_recordLocked; }
@@ -154,6 +157,7 @@ private:
 
     PatientContext m_patient;
     PatientRecord m_record;
+    Visit m_visit;
     std::unique_ptr<RecordLoad> m_recordLoad;
     QString m_patientArgument;
     int m_loadStage = 0;

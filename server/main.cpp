@@ -1,5 +1,6 @@
 // mondrel-sim: the stand-in hospital server and its administration commands.
 #include "net/server.h"
+#include "store/credentials.h"
 #include "store/demo_seed.h"
 #include "store/store.h"
 #include "store/users.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -46,12 +48,14 @@ commands:
 
 const std::map<std::string, std::string> kHelp = {
     {"serve", R"(usage: mondrel-sim serve --db FILE [--bind ADDRESS] [--port N] [--today YYYY-MM-DD]
-                        [--server-timeout SECONDS]
+                        [--server-timeout SECONDS] [--LIMIT VALUE ...]
 
 Listens for Tolvane and qzk-call on ADDRESS (default 127.0.0.1, loopback only) and port N
 (default 9200; 0 takes a free port, which is printed). --today fixes the server's date so
-runs are repeatable. --server-timeout (default 180) is how long a silent connection stays
-open; the client's keep-alive runs at 45 per cent of it. Stop with Ctrl-C.
+runs are repeatable. --server-timeout (default 180) is how long a connection may stay silent
+between messages; the client's keep-alive runs at 45 per cent of it. Stop with Ctrl-C.
+
+Limits (--NAME VALUE; the default in brackets):
 )"},
     {"init", R"(usage: mondrel-sim init --db FILE
 
@@ -249,8 +253,39 @@ extern "C" void onSignal(int) {
     }
 }
 
+// The help of serve ends with the table of limits and their defaults.
+std::string helpText(const std::string& command) {
+    std::string text = kHelp.at(command);
+    if (command == "serve") {
+        const Limits defaults;
+        for (const NamedLimit& limit : namedLimits()) {
+            text += "  --" + std::string(limit.name) + " [" +
+                    std::to_string(defaults.*limit.member) + "]: " + std::string(limit.meaning) +
+                    "\n";
+        }
+    }
+    return text;
+}
+
+// Sockets are file descriptors: many connections need the soft limit raised to the hard one.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int serve(const Args& args) {
     ServeOptions options;
+    for (const NamedLimit& limit : namedLimits()) {
+        if (const auto value = args.get(std::string(limit.name))) {
+            if (const std::string problem = setLimit(options.settings.limits, limit.name, *value);
+                !problem.empty()) {
+                throw UsageError(problem);
+            }
+        }
+    }
     options.dbPath = args.require("db");
     options.bindAddress = args.get("bind").value_or("127.0.0.1");
     options.port = number(args.get("port").value_or("9200"), "--port");
@@ -264,6 +299,8 @@ int serve(const Args& args) {
         throw UsageError("--server-timeout must be at least 1 second");
     }
     openStore(options.dbPath); // fails here, clearly, rather than on the first connection
+    raiseDescriptorLimit();
+    setHashThreads(options.settings.limits.hashThreads);
     Server server(options);
     server.listen();
     g_server = &server;
@@ -440,7 +477,11 @@ int listUsers(const Args& args) {
 int runCommand(const std::string& command, int argc, char** argv) {
     const Args args = [&] {
         if (command == "serve") {
-            return parseArgs(argc, argv, {}, {"db", "bind", "port", "today", "server-timeout"});
+            std::vector<std::string> valued = {"db", "bind", "port", "today", "server-timeout"};
+            for (const NamedLimit& limit : namedLimits()) {
+                valued.emplace_back(limit.name);
+            }
+            return parseArgs(argc, argv, {}, valued);
         }
         if (command == "seed-demo") {
             return parseArgs(argc, argv, {"replace"}, {"db", "reports", "today", "variant"});
@@ -462,7 +503,7 @@ int runCommand(const std::string& command, int argc, char** argv) {
         return parseArgs(argc, argv, {}, {"db"});
     }();
     if (args.help) {
-        std::printf("%s", kHelp.at(command).c_str());
+        std::printf("%s", helpText(command).c_str());
         return 0;
     }
     if (!args.positional.empty() && command != "set-keys" && command != "set-options") {
@@ -514,7 +555,7 @@ int main(int argc, char** argv) {
         return runCommand(command, argc, argv);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "mondrel-sim %s: %s\n\n%s", command.c_str(), e.what(),
-                     kHelp.at(command).c_str());
+                     helpText(command).c_str());
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mondrel-sim %s: %s\n", command.c_str(), e.what());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/limits.h"
 #include "store/dates.h"
 
 #include <cstdint>
@@ -14,7 +15,8 @@ inline constexpr std::string_view kAnticoagulationOption = "TOLV ANTICOAGULATION
 
 // Settings of the running server that procedures answer from.
 struct ServerSettings {
-    int serverTimeout = 180; // seconds a connection may stay silent
+    int serverTimeout = 180; // seconds a connection may stay silent between messages
+    Limits limits;
     int listenerPort = 9200;
     std::optional<Date> today;
 };

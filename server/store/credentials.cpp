@@ -2,22 +2,52 @@
 
 #include <algorithm>
 #include <cctype>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <sodium.h>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tolvane::server {
 
 namespace {
 
-// argon2id is memory-hard on purpose; a burst of sign-ons must not take all memory at once.
-std::counting_semaphore<4> g_hashSlots(4);
+// argon2id is memory-hard on purpose: as many hashes run at once as there are processors to
+// run them (or as the site sets), so a burst of sign-ons neither waits on idle processors nor
+// takes all memory at once.
+struct HashPool {
+    std::mutex mutex;
+    std::condition_variable freed;
+    int size = defaultSize();
+    int busy = 0;
+
+    static int defaultSize() {
+        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    }
+};
+
+HashPool& hashPool() {
+    static HashPool pool;
+    return pool;
+}
 
 class HashSlot {
 public:
-    HashSlot() { g_hashSlots.acquire(); }
-    ~HashSlot() { g_hashSlots.release(); }
+    HashSlot() {
+        HashPool& pool = hashPool();
+        std::unique_lock lock(pool.mutex);
+        pool.freed.wait(lock, [&] { return pool.busy < pool.size; });
+        ++pool.busy;
+    }
+    ~HashSlot() {
+        HashPool& pool = hashPool();
+        {
+            const std::lock_guard lock(pool.mutex);
+            --pool.busy;
+        }
+        pool.freed.notify_one();
+    }
     HashSlot(const HashSlot&) = delete;
     HashSlot& operator=(const HashSlot&) = delete;
 };
@@ -46,6 +76,15 @@ HashCost siteCost(Database& db) {
 }
 
 } // namespace
+
+void setHashThreads(int count) {
+    HashPool& pool = hashPool();
+    {
+        const std::lock_guard lock(pool.mutex);
+        pool.size = count > 0 ? count : HashPool::defaultSize();
+    }
+    pool.freed.notify_all();
+}
 
 HashCost HashCost::interactive() {
     return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};

@@ -17,6 +17,9 @@ struct HashCost {
     static HashCost minimal();
 };
 
+// How many codes are hashed at once; 0 is one per processor (the default).
+void setHashThreads(int count);
+
 // Codes are compared in capitals, as the sign-on window types them.
 std::string normalizeCode(std::string_view code);
 

@@ -1,5 +1,6 @@
 // mondrel-sim: the stand-in hospital server and its administration commands.
 #include "net/server.h"
+#include "procedures/signon_guard.h"
 #include "store/credentials.h"
 #include "store/demo_seed.h"
 #include "store/store.h"
@@ -42,6 +43,7 @@ commands:
   set-keys        replace a user's security keys
   set-options     replace a user's options (application contexts)
   list-users      list the users with their keys and options
+  unlock-signon   lift the sign-on lock-out of a user or a client address
 
 "mondrel-sim COMMAND --help" explains one command.
 )";
@@ -106,7 +108,13 @@ Replaces the options the user holds, for example "TOLV ANTICOAGULATION CONTEXT".
 )"},
     {"list-users", R"(usage: mondrel-sim list-users --db FILE
 
-Lists the users: number, name, keys, options and divisions. Codes are never shown.
+Lists the users: number, name, keys, options, divisions and a sign-on lock-out. Codes are
+never shown.
+)"},
+    {"unlock-signon", R"(usage: mondrel-sim unlock-signon --db FILE (--user N | --address ADDRESS)
+
+Lifts the sign-on lock-out that failed sign-ons put on a user or on a client address, and
+forgets those failures, so the next sign-on is tried at once. Works while the server runs.
 )"},
 };
 
@@ -466,11 +474,34 @@ int listUsers(const Args& args) {
         for (const Division& d : userDivisions(*db, id)) {
             divisions += (divisions.empty() ? "" : ",") + d.number + (d.isDefault ? "*" : "");
         }
-        std::printf("%lld\t%s\t%s%s\tkeys: %s\toptions: %s\tdivisions: %s\n",
+        const bool locked = signOnLockedUntil(*db, userKey(id)).has_value();
+        std::printf("%lld\t%s\t%s%s%s\tkeys: %s\toptions: %s\tdivisions: %s\n",
                     static_cast<long long>(id), users.text(1).c_str(), users.text(2).c_str(),
-                    users.integer(3) ? " (disabled)" : "", keys.c_str(), options.c_str(),
-                    divisions.c_str());
+                    users.integer(3) ? " (disabled)" : "", locked ? " (sign-on locked)" : "",
+                    keys.c_str(), options.c_str(), divisions.c_str());
     }
+    return 0;
+}
+
+int unlockSignOn(const Args& args) {
+    auto db = openStore(args.require("db"));
+    const auto address = args.get("address");
+    if (address.has_value() == args.get("user").has_value()) {
+        throw UsageError("give either --user or --address");
+    }
+    const std::string who = address ? "address " + *address : "user " + args.require("user");
+    const GuardKey key = address ? addressKey(*address) : userKey(userOption(*db, args));
+    Transaction tx(*db);
+    const bool lifted = liftSignOnLock(*db, key);
+    if (lifted) {
+        db->run("INSERT INTO audit(at, user_id, action, detail) VALUES (?, NULL, "
+                "'sign-on lock lifted', ?)",
+                Clock().stamp(), key.name);
+    }
+    tx.commit();
+    std::printf("%s\n", (lifted ? "sign-on of " + who + " unlocked"
+                                 : who + " had no failed sign-ons to forget")
+                            .c_str());
     return 0;
 }
 
@@ -499,6 +530,9 @@ int runCommand(const std::string& command, int argc, char** argv) {
         }
         if (command == "set-keys" || command == "set-options") {
             return parseArgs(argc, argv, {}, {"db", "user"});
+        }
+        if (command == "unlock-signon") {
+            return parseArgs(argc, argv, {}, {"db", "user", "address"});
         }
         return parseArgs(argc, argv, {}, {"db"});
     }();
@@ -529,6 +563,9 @@ int runCommand(const std::string& command, int argc, char** argv) {
     }
     if (command == "set-keys" || command == "set-options") {
         return setListCommand(args, command == "set-keys");
+    }
+    if (command == "unlock-signon") {
+        return unlockSignOn(args);
     }
     return listUsers(args);
 }

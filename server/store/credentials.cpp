@@ -94,11 +94,11 @@ HashCost HashCost::minimal() {
     return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
 }
 
-std::string normalizeCode(std::string_view code) {
+SecretText normalizeCode(std::string_view code) {
     std::string out(code);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
+    return SecretText(std::move(out));
 }
 
 void initCredentials(Database& db, HashCost cost) {
@@ -135,11 +135,12 @@ std::string accessCodeHash(Database& db, std::string_view accessCode) {
         throw StoreError("the store's access salt is damaged");
     }
     const HashCost cost = siteCost(db);
-    const std::string code = normalizeCode(accessCode);
+    const SecretText code = normalizeCode(accessCode);
     std::vector<unsigned char> out(32);
     {
         HashSlot slot;
-        if (crypto_pwhash(out.data(), out.size(), code.data(), code.size(), salt.data(), cost.ops,
+        if (crypto_pwhash(out.data(), out.size(), code.text().data(), code.text().size(),
+                          salt.data(), cost.ops,
                           cost.memory, crypto_pwhash_ALG_ARGON2ID13) != 0) {
             throw std::runtime_error("argon2id ran out of memory");
         }
@@ -153,10 +154,11 @@ std::string accessCodeHash(Database& db, std::string_view accessCode) {
 std::string hashSecret(Database& db, std::string_view code) {
     requireSodium();
     const HashCost cost = siteCost(db);
-    const std::string normalized = normalizeCode(code);
+    const SecretText normalized = normalizeCode(code);
     char out[crypto_pwhash_STRBYTES];
     HashSlot slot;
-    if (crypto_pwhash_str_alg(out, normalized.data(), normalized.size(), cost.ops, cost.memory,
+    if (crypto_pwhash_str_alg(out, normalized.text().data(), normalized.text().size(), cost.ops,
+                              cost.memory,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error("argon2id ran out of memory");
     }
@@ -168,9 +170,10 @@ bool verifySecret(const std::string& hash, std::string_view code) {
     if (hash.empty()) {
         return false;
     }
-    const std::string normalized = normalizeCode(code);
+    const SecretText normalized = normalizeCode(code);
     HashSlot slot;
-    return crypto_pwhash_str_verify(hash.c_str(), normalized.data(), normalized.size()) == 0;
+    return crypto_pwhash_str_verify(hash.c_str(), normalized.text().data(),
+                                    normalized.text().size()) == 0;
 }
 
 } // namespace tolvane::server

@@ -102,10 +102,6 @@ void TakeBackWireChanges(TParams& params, const std::vector<WireParam>& wire) {
     }
 }
 
-bool DisconnectsTheLink(const EBrokerError& e) {
-    return (e.Code() >= 10050 && e.Code() <= 10058) || e.Action() == "connection lost";
-}
-
 QString MessageOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
@@ -376,7 +372,7 @@ std::string_view TQZKBroker::callServer() {
         TakeBackWireChanges(m_params, wire);
         failure = std::make_unique<EBrokerError>(e);
         data = {};
-        if (DisconnectsTheLink(e)) {
+        if (LostTheConnection(e)) {
             setConnected(false);
             dropped = true;
         }

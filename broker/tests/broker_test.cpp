@@ -1,5 +1,6 @@
 #include "broker/cp1252.h"
 #include "broker/encipher.h"
+#include "broker/filing_call.h"
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
 #include "broker/wire_text.h"
@@ -539,6 +540,44 @@ TEST_F(BrokerTest, LostConnectionIsReopenedByTheNextCall) {
     broker->Execute();
     EXPECT_EQ(broker->Results().value(0), "DROP");
     EXPECT_EQ(server.connections(), 2);
+}
+
+TEST_F(BrokerTest, FilingRaisesALostConnectionHoweverTheBrokerHandlesFailures) {
+    FakeServer server(Site([](const Message& m) -> std::optional<std::string> {
+        if (m.name == "DROP") {
+            return ""s;
+        }
+        if (m.name == "BROKEN") {
+            return Frame("\x18"
+                         "M  ERROR=UNDEFINED");
+        }
+        return std::nullopt;
+    }));
+    const std::string lost = "The connection to the server was lost; nothing was filed";
+    int handled = 0;
+    auto broker = Make(server);
+    broker->setShowErrorMsgs(semQuiet);
+    broker->setOnCallFailure([&](TQZKBroker*) { ++handled; });
+    broker->setConnected(true);
+    broker->setRemoteProcedure("FILE");
+    EXPECT_TRUE(ExecuteFilingText(*broker).startsWith("FILE"));
+
+    broker->setRemoteProcedure("BROKEN");
+    EXPECT_EQ(FailureOf([&] { ExecuteFiling(*broker); }).Code(), kCodeServerError);
+    broker->setRemoteProcedure("DROP");
+    const EBrokerError during = FailureOf([&] { ExecuteFiling(*broker); });
+    EXPECT_EQ(std::string(during.what()), lost);
+    EXPECT_FALSE(broker->Connected());
+
+    broker->setRemoteProcedure("FILE");
+    broker->Param()[0].ParamType = TParamType::literal;
+    broker->Param()[0].Value = "1";
+    EXPECT_EQ(std::string(FailureOf([&] { ExecuteFilingText(*broker); }).what()), lost);
+    EXPECT_EQ(broker->Param().Count(), 0);
+    EXPECT_EQ(server.connections(), 1) << "a filing never reconnects";
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(broker->ShowErrorMsgs(), semQuiet);
+    EXPECT_TRUE(broker->OnCallFailure());
 }
 
 TEST_F(BrokerTest, FailuresAreRaisedKeptQuietOrHandedToTheHandler) {

@@ -28,9 +28,6 @@ RecordWindow::RecordWindow(const DemoSite& site, const QString& patientNumber, c
                                                MainWindowServices services;
                                                services.today = [] { return kDemoToday; };
                                                services.endProgram = [this] { ++programEnds; };
-                                               services.reportError = [this](const QString& m) {
-                                                   errorReports.append(m);
-                                               };
                                                return services;
                                            }())),
       header(&window->Header()), dem(&window->Demographics()), patient(window->Patient()),

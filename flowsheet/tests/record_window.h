@@ -43,8 +43,6 @@ public:
     const PatientRecord& record;
     Ended ended = Ended::no;
     int programEnds = 0;
-    QStringList errorReports; // what went to the general error report
-
 };
 
 } // namespace tolvane::testing

@@ -537,7 +537,10 @@ bool TQZKBroker::SetDivision(const QString& number) {
 }
 
 bool TQZKBroker::SelectDivision() {
-    const QStringList lines = callForLines("ZRS DIVISION GET");
+    return chooseDivision(callForLines("ZRS DIVISION GET"));
+}
+
+bool TQZKBroker::chooseDivision(const QStringList& lines) {
     const long long count = LeadingNumber(Line(lines, 1));
     if (count <= 0) {
         return true;
@@ -572,7 +575,7 @@ bool TQZKBroker::silentDivisionStep() {
     m_logIn.Divisions = lines;
     m_logIn.MultipleDivisions = true;
     if (m_logIn.PromptDivision) {
-        if (!SelectDivision()) {
+        if (!chooseDivision(m_logIn.Divisions)) {
             m_logIn.FailureText = "Invalid Division";
             return false;
         }

@@ -321,12 +321,15 @@ TEST_F(BrokerTest, DivisionIsSetOrChosenAfterASignOnWithoutWindow) {
             EXPECT_EQ(preselected, 0);
         }
         std::string sent;
+        int fetched = 0;
         for (const auto& m : server.messages()) {
             if (m.name == "ZRS DIVISION SET") {
                 sent = m.params.at(0).value;
             }
+            fetched += m.name == "ZRS DIVISION GET";
         }
         EXPECT_EQ(sent, c.sent) << c.what;
+        EXPECT_EQ(fetched, 1) << c.what << ": the list is fetched once";
     }
 }
 
@@ -438,9 +441,9 @@ TEST_F(BrokerTest, MultReadingAMissingSubscriptNamesIt) {
     EXPECT_EQ(message([&] { (void)QString(unnamed.Param()[0].Mult["X"]); }),
               "TQZKBroker_instance.Param[0].Mult[X]\r\nis undefined");
     TQZKBroker named;
-    named.setObjectName("RPCBroker1");
+    named.setObjectName("QZKBroker1");
     EXPECT_EQ(message([&] { (void)named.Param()[2].Mult.Value("Y"); }),
-              "RPCBroker1.Param[2].Mult[Y]\r\nis undefined");
+              "QZKBroker1.Param[2].Mult[Y]\r\nis undefined");
     TMult alone;
     EXPECT_EQ(message([&] { (void)alone.Value("Z"); }), "TMult_instance[Z]\r\nis undefined");
 }

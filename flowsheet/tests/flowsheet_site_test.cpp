@@ -50,8 +50,10 @@ protected:
                              kDemoToday);
     }
 
+    // As the load does: the record is locked while it is open, so corrections may be filed.
     void Open(int patient) {
         m_context.patientNumber = QString::number(patient);
+        m_session.call("TOLV1 LOCK", {m_context.patientNumber + '^' + m_context.userNumber});
         m_history = Flowtt(patient);
         m_tab.showHistory(&m_history);
         QCoreApplication::processEvents();

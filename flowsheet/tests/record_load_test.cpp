@@ -399,6 +399,14 @@ TEST_F(RecordLoadTest, LastInrColouringAcrossTheDemoPatients) {
     }
 }
 
+TEST_F(RecordLoadTest, PatientWithoutInrsHasNoPercentInGoal) {
+    RecordWindow w(site, "111");
+    EXPECT_EQ(Text(w, "lblPCgoal"), "None");
+    EXPECT_EQ(Text(w, "lbldenom"), "");
+    w.find<QPushButton>("btnSwitch")->click();
+    EXPECT_EQ(Text(w, "lblPCgoal"), "None");
+}
+
 TEST_F(RecordLoadTest, LocalValuesAboveSevenRaiseTheAxisToo) {
     // 113's newest hospital-lab INR is ">10.0": it must stay on the chart.
     RecordWindow w(site, "113");

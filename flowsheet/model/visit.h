@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exit_choices.h"
+
 #include <QString>
 
 // What this visit collects before it is filed. The main window holds one Visit beside the
@@ -15,6 +17,9 @@ struct Visit {
     // of its own in this folder: the new entry and its dosing, the outside lab and the
     // historical flag, the complication, the next draw and the orders, the encounter answers,
     // the note and the letter text, the completion mode.
+
+    // The next draw date and time, the callback, the lab orders and the encounter (Exit tab).
+    ExitChoices exitChoices;
 };
 
 } // namespace tolvane

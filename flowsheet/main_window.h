@@ -20,6 +20,8 @@ class CallLayer;
 class FlowsheetTab;
 class RecordLoad;
 class TDemographicsTab;
+class TExitTab;
+class TfrmHarlo;
 class THeaderPanel;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
@@ -80,6 +82,9 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    TExitTab& ExitTab() const;
+    // The encounter dialog, created hidden for the run.
+    TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -127,6 +132,7 @@ private:
     Step takeLastEntry();
     Step resumeTempSave();
     Step setUpNewPatient();
+    Step showNextDraw();
     Step suggestNewPatientDosing();
     Step buildSalutation();
     Step readOutsideInrsAndPercentInGoal();
@@ -146,6 +152,7 @@ private:
     void pcMainChange(int index);
 
     void setStaysOnTop(bool onTop);
+    void attachExitTab();
     void endProgram();
     QDate today() const;
     // One call with literal parameters through the call layer; the answer lines.
@@ -171,6 +178,7 @@ private:
     QString m_statusText;
 
     FlowsheetTab* m_flowTab = nullptr; // on tsFlow
+    TfrmHarlo* m_harlo = nullptr;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

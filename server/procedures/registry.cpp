@@ -111,6 +111,7 @@ const Registry& procedures() {
         registerRecordProcedures(r);
         registerDemographicsProcedures(r);
         registerFlowsheetProcedures(r);
+        registerUtilityProcedures(r);
         return r;
     }();
     return registry;

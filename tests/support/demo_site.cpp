@@ -66,8 +66,8 @@ int DemoSite::port() const {
     return m_server->port();
 }
 
-int DemoSite::serverPid() const {
-    return m_server->pid();
+void DemoSite::stop() {
+    m_server->stop();
 }
 
 SiteSession::SiteSession(int port, const QString& codes)

@@ -43,8 +43,8 @@ public:
 
     int port() const;
     const std::string& store() const { return m_store; }
-    // The server's process, for tests that look at it from outside.
-    int serverPid() const;
+    // Stops serving (a server that went away); the store stays.
+    void stop();
 
 private:
     std::unique_ptr<server::testing::TempDir> m_dir;

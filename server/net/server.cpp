@@ -486,10 +486,18 @@ void Server::startJob(Handshake& h, Request connect) {
         AddressUse& use = m_addresses[h.address];
         if (m_stopping || m_connections >= m_limits.maxConnections ||
             use.connections >= m_limits.maxConnectionsPerAddress) {
+            // One line a second at most, so a flood of refusals cannot flood the log.
+            ++m_refusedUnlogged;
+            const Time now = SteadyClock::now();
+            if (now - m_lastRefusalLogged >= std::chrono::seconds(1)) {
+                logLine("refused " + std::to_string(m_refusedUnlogged) +
+                        " connection(s), the last from " + h.address + ": " +
+                        std::to_string(m_connections) + " connections open, " +
+                        std::to_string(use.connections) + " of them from there");
+                m_lastRefusalLogged = now;
+                m_refusedUnlogged = 0;
+            }
             forgetAddress(h.address);
-            logLine("refusing a connection from " + h.address + ": " +
-                    std::to_string(m_connections) + " connections open, " +
-                    std::to_string(use.connections) + " of them from there");
             refuse(h.fd, frameServerError("The server is busy; try again in a moment."));
             return;
         }

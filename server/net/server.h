@@ -96,6 +96,8 @@ private:
     // The listening thread's own.
     std::list<Handshake> m_handshakes; // oldest first
     std::list<Closing> m_closing;
+    Time m_lastRefusalLogged{};
+    int m_refusedUnlogged = 0;
 
     std::mutex m_mutex; // guards what follows
     std::condition_variable m_idle;

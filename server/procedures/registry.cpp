@@ -108,6 +108,8 @@ const Registry& procedures() {
         registerRecordProcedures(r);
         registerDemographicsProcedures(r);
         registerFlowsheetProcedures(r);
+        registerOrderProcedures(r);
+        registerEncounterProcedures(r);
         return r;
     }();
     return registry;

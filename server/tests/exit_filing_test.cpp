@@ -1,7 +1,6 @@
 // What the Exit tab files: lab orders for the next draw, and the encounter with the questions
 // that apply to the patient.
-#include "support/fixture.h"
-#include "support/in_process.h"
+#include "support/store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +15,10 @@ constexpr const char* kUnreadableAnswers =
     "The visit-related answers cannot be read: they must give SC, AO, IR, EC, MST, HNC, CV and "
     "SHAD in this order, each empty, 0 or 1.";
 
-class ExitFiling : public ::testing::Test {
+class ExitFiling : public FixtureStoreTest {
 protected:
-    ExitFiling() : m_path(makeFixtureStore(m_dir)), anna(m_path, kAnna.id), ben(m_path, kBen.id) {}
-
-    int count(const std::string& sql) {
-        auto stmt = anna.db().prepare(sql);
-        stmt.step();
-        return static_cast<int>(stmt.integer(0));
-    }
-    std::string text(const std::string& sql) {
-        auto stmt = anna.db().prepare(sql);
-        return stmt.step() ? stmt.text(0) : std::string("(no row)");
-    }
     // The visit string the patient line gave Anna for her patient (10).
     std::string visitString() { return piece(anna.lines("TOLV PATIENT", {""}).at(0), 10); }
-
-    TempDir m_dir;
-    std::string m_path;
-    InProcessCaller anna;
-    InProcessCaller ben;
 };
 
 TEST_F(ExitFiling, OrderIsStoredWithItsDrawDateAndTime) {

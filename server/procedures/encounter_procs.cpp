@@ -70,7 +70,7 @@ Answer fileEncounter(CallContext& ctx) {
     Transaction tx(ctx.db());
     Database& db = ctx.db();
     const std::int64_t patient = ctx.patientParam(0);
-    refuseIfLockedByAnother(ctx, patient);
+    requireRecordLockHeld(ctx, patient);
 
     const std::vector<std::string> values = splitPieces(ctx.literal(1), '|');
     if (values.size() != kEncounterValues) {
@@ -139,8 +139,9 @@ void registerEncounterProcedures(Registry& registry) {
     // - Answers "0^reason", nothing stored: not five "|" values, another user's number, no
     //   visit type (or "0": nothing is to be filed), answers that are not the eight tags with
     //   "", "0" or "1", an unknown location, a visit string this server did not hand out for
-    //   the patient, a category other than "A" or "T". A record another user has open is
-    //   refused as for every filing.
+    //   the patient, a category other than "A" or "T". Like every filing, refused unless the
+    //   caller holds the record's lock; the encounter of a patient not yet in the file comes
+    //   before the patient is entered and passes while nobody holds a lock on the patient.
     // - The audit trail gets the visit, location, category, visit type, diagnosis and answers.
     registry.add("TOLVX HARLOSET", Access::Context, fileEncounter, option);
 }

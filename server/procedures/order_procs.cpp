@@ -71,7 +71,7 @@ Answer placeOrder(CallContext& ctx) {
     Transaction tx(ctx.db());
     Database& db = ctx.db();
     const std::int64_t patient = ctx.patientParam(0);
-    refuseIfLockedByAnother(ctx, patient);
+    requireRecordLockHeld(ctx, patient);
 
     const std::string providerText = ctx.literal(1);
     const auto providerName =
@@ -125,8 +125,8 @@ void registerOrderProcedures(Registry& registry) {
     // - A time without AM or PM from 1:00 to 5:59 is read as afternoon (see readDue).
     // - Answers "0^reason", nothing stored: an unknown or disabled provider, a provider without
     //   the PROVIDER or QLES key, an unknown location or orderable item, a date that cannot be
-    //   read or lies before today. A record another user has open is refused as for every
-    //   filing.
+    //   read or lies before today. Like every filing, refused unless the caller holds the
+    //   record's lock (a patient not yet in the file: unless another user holds one).
     // - The audit trail gets the test, the due date and time, the provider and the location.
     registry.add("TOLV ORDER", Access::Context, placeOrder, std::string(kAnticoagulationOption));
 }

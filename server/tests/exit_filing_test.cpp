@@ -17,6 +17,9 @@ constexpr const char* kUnreadableAnswers =
 
 class ExitFiling : public FixtureStoreTest {
 protected:
+    // Anna has patient 10 open, as the client has after its load; Ben holds 12's lock.
+    ExitFiling() { anna.db().exec("INSERT INTO record_locks VALUES (10, 1, '2026-03-10T08:00')"); }
+
     // The visit string the patient line gave Anna for her patient (10).
     std::string visitString() { return piece(anna.lines("TOLV PATIENT", {""}).at(0), 10); }
 };
@@ -43,7 +46,7 @@ TEST_F(ExitFiling, OrderIsStoredWithItsDrawDateAndTime) {
     EXPECT_EQ(text("SELECT patient_id || ' ' || orderable_id || ' ' || provider_id || ' ' || "
                    "entered_by || ' ' || location_id || ' ' || status FROM orders LIMIT 1"),
               "10 1 2 1 1 unsigned");
-    EXPECT_EQ(ben.lines("TOLV ORDER", {"10", "2", "2", "2", "03/24/2026@9:00"}), Lines{"1"});
+    EXPECT_EQ(anna.lines("TOLV ORDER", {"10", "2", "2", "2", "03/24/2026@9:00"}), Lines{"1"});
     EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'order placed'"), 8);
     EXPECT_EQ(text("SELECT detail FROM audit WHERE action = 'order placed' ORDER BY id DESC"),
               R"(CBC due "03/24/2026@9:00 AM" for provider TEST,BEN at location 2)");
@@ -78,8 +81,11 @@ TEST_F(ExitFiling, OrderRefusalsSayWhyAndStoreNothing) {
         EXPECT_EQ(piece(answer[0], 2), std::string(r.reason) + " The order was not placed.")
             << r.what;
     }
-    // A record another user has open, and a patient who does not exist.
-    EXPECT_TRUE(anna.call("TOLV ORDER", {"12", "2", "1", "1", "03/24/2026"}).serverError());
+    // A record another user has open, or nobody, and a patient who does not exist.
+    EXPECT_EQ(anna.lines("TOLV ORDER", {"12", "2", "1", "1", "03/24/2026"}),
+              Lines{"0^The record is in use by TEST,BEN; nothing was filed."});
+    EXPECT_EQ(ben.lines("TOLV ORDER", {"10", "2", "1", "1", "03/24/2026"}),
+              Lines{"0^The record is in use by TEST,ANNA; nothing was filed."});
     EXPECT_TRUE(anna.call("TOLV ORDER", {"99", "2", "1", "1", "03/24/2026"}).serverError());
     EXPECT_EQ(count("SELECT count(*) FROM orders"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'order placed'"), 0);
@@ -177,9 +183,11 @@ TEST_F(ExitFiling, EncounterRefusalsSayWhyAndStoreNothing) {
                                                        "A", "", "^"});
     EXPECT_EQ(piece(answer.at(0), 1), "0");
     // A record another user has open.
-    EXPECT_TRUE(anna.call("TOLVX HARLOSET", {"12", "1|EV|O2||" + answers, "1", visit, "A", "",
-                                             "^"})
-                    .serverError());
+    EXPECT_EQ(piece(anna.lines("TOLVX HARLOSET", {"12", "1|EV|O2||" + answers, "1", visit, "A",
+                                                  "", "^"})
+                        .at(0),
+                    2),
+              "The record is in use by TEST,BEN; nothing was filed.");
     EXPECT_EQ(count("SELECT count(*) FROM encounters"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'encounter filed'"), 0);
 }

@@ -1,6 +1,7 @@
 // The Exit tab in the main window, loaded on demo patients from the stand-in server: the
 // clinic's configuration, the next draw rules, what other tabs change here, a lab order and
 // an encounter filed with what the tab holds.
+#include "broker/filing_call.h"
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/lookup_controls.h"
@@ -294,6 +295,17 @@ TEST_F(ExitTabSite, AnOrderIsStoredWithItsAtTimeAndARefusalShowsOrderFailed) {
               "BRANDT,MARCUS may not order lab tests. The order was not placed.");
     EXPECT_EQ(boxes.shown().at(0).icon, QMessageBox::Critical);
     EXPECT_EQ(boxes.shown().at(0).buttons, (QList<int>{kIdOk, kIdCancel}));
+
+    // With the link gone nothing is sent, and the error says so rather than the order failing
+    // in silence.
+    novak.broker().setConnected(false);
+    try {
+        PlaceLabOrder(novak.broker(), order);
+        ADD_FAILURE() << "no error with the link down";
+    } catch (const broker::EBrokerError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(broker::kConnectionLostNothingFiled))
+            << e.what();
+    }
 }
 
 TEST_F(ExitTabSite, TheEncounterIsAskedForAndFiledWithWhatTheTabHolds) {

@@ -11,6 +11,7 @@
 #include "flowsheet/exit/lab_order_call.h"
 #include "record_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -179,6 +182,44 @@ TEST_F(ExitTabSite, NoDrawDaysAndWeekendsAreRefusedOrMovedWhenThePickerIsLeft) {
     tab.dtpNextAppExit();
     EXPECT_EQ(picker->date(), QDate(2026, 3, 26));
     EXPECT_EQ(boxes.shown().size(), 1);
+}
+
+TEST(ExitTabFocus, TabbingOutOfThePickerRunsTheCheck) {
+    DemoSite site({}, "UPDATE ac_records SET no_draw_days = '2' WHERE patient_id = 101");
+    RecordWindow w(site, "101");
+    ASSERT_EQ(w.ended, RecordWindow::Ended::no);
+    w.window->show();
+    QApplication::setActiveWindow(w.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    w.window->findChild<QTabWidget*>("pcMain")->setCurrentWidget(&w.window->ExitTab());
+    auto* picker = w.find<QDateEdit>("dtpNextApp");
+    auto inPicker = [picker] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus == picker || picker->isAncestorOf(focus);
+    };
+    picker->setFocus();
+    ASSERT_TRUE(inPicker());
+    picker->setDate(QDate(2026, 3, 24)); // a Tuesday
+    AlertScript boxes;
+    boxes.answer(kIdOk);
+    // Tab steps through the date's sections, then leaves the picker.
+    for (int i = 0; i < 4 && inPicker() && boxes.shown().isEmpty(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).caption, "No Draw Day");
+    EXPECT_EQ(picker->date(), w.record.header.nextAppointment->date);
+    // The picker has the focus again; leaving it for a day that may stay warns no more.
+    QApplication::processEvents();
+    // (Offscreen, the closed box leaves no window active: the window's own focus counts.)
+    EXPECT_TRUE(w.window->focusWidget() == picker || picker->isAncestorOf(w.window->focusWidget()));
+    QApplication::setActiveWindow(w.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    ASSERT_TRUE(inPicker());
+    picker->setDate(QDate(2026, 3, 25));
+    w.find<QCheckBox>("ckbPlusDay")->setFocus();
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(picker->date(), QDate(2026, 3, 25));
 }
 
 TEST_F(ExitTabSite, QuickButtonsCountFromTheHeaderInrAndWarnOnANoDrawDay) {

@@ -173,13 +173,27 @@ bool THeaderPanel::ApplyClinicConfiguration() {
     if (!config) {
         AlertBox(QStringLiteral("Tolvane Parameters must be set prior to using this program."),
                  QStringLiteral("Configuration Required"), kMbIconError);
+        // Chosen after a clinic with parameters: nothing of that clinic's settings may stay in
+        // use under this one's key.
+        if (record.config) {
+            record.config.reset();
+            record.clinicName.clear();
+            showClinicSettings();
+        }
         return false;
     }
     record.config = *config;
     record.clinicName = config->clinicName;
     m_ui->cbxSite->selectIndex(m_ui->cbxSite->indexOfPiece(1, config->clinicName));
+    showClinicSettings();
+    return true;
+}
 
-    record.indicationCaptions = IndicationCaptionsFor(&*config, patient.newPatient);
+void THeaderPanel::showClinicSettings() {
+    PatientRecord& record = *m_session.record;
+    record.indicationCaptions =
+        IndicationCaptionsFor(record.config ? &*record.config : nullptr,
+                              m_session.patient->newPatient);
     const IndicationCaptions& captions = record.indicationCaptions;
     m_ui->lblAutoPrimIndicCap->setVisible(captions.autoPrimaryShown);
     m_ui->lblAutoPrimIndic->setVisible(captions.autoPrimaryShown);
@@ -188,7 +202,6 @@ bool THeaderPanel::ApplyClinicConfiguration() {
 
     readIndications();
     Q_EMIT clinicConfigurationApplied();
-    return true;
 }
 
 void THeaderPanel::readIndications() {

@@ -564,6 +564,33 @@ TEST_F(RecordLoadTest, AnotherClinicBringsItsConfigurationAndVisitString) {
     EXPECT_EQ(Text(w, "lblIndication"), "Primary Indication:");
 }
 
+TEST_F(RecordLoadTest, AnotherClinicWithoutParametersKeepsNothingOfTheOneBefore) {
+    Boxes address(1);
+    RecordWindow w(site, "108"); // East: appointment times, an automatic primary indication
+    ASSERT_TRUE(w.record.config);
+    const QString autoCode = w.record.config->autoPrimaryIndicationCode;
+    // A clinic the list offers but whose parameters are gone by the time it is chosen.
+    auto* clinics = w.find<LookupComboBox>("cbxSite");
+    clinics->setLines(clinics->lines() +
+                      QStringList{"Cardiology Warfarin Clinic^3;Cardiology Warfarin Clinic"});
+    QSignalSpy applied(w.header, &THeaderPanel::clinicConfigurationApplied);
+    Boxes boxes(1);
+    Q_EMIT clinics->activated(clinics->indexOfPiece(1, "Cardiology Warfarin Clinic"));
+    ASSERT_EQ(boxes.captions(), QStringList{"Configuration Required"});
+    EXPECT_EQ(boxes.shown()[0].text, "Tolvane Parameters must be set prior to using this program.");
+    EXPECT_EQ(w.patient.clinicKey, "3;Cardiology Warfarin Clinic");
+    EXPECT_FALSE(w.record.config);
+    EXPECT_EQ(w.record.clinicName, "");
+    EXPECT_EQ(applied.size(), 1);
+    EXPECT_FALSE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(w.window.get()));
+    EXPECT_EQ(Text(w, "lblIndication"), "Primary Indication:");
+    // The East clinic's automatic indication is an indication like any other again.
+    const QStringList indications = w.find<LookupComboBox>("cbxIndic")->lines();
+    EXPECT_TRUE(std::any_of(indications.begin(), indications.end(), [&](const QString& line) {
+        return line.section('^', 1, 1) == autoCode;
+    }));
+}
+
 TEST_F(RecordLoadTest, SwitchTogglesStableAndAllVisits) {
     ScreenReaderScript reader;
     RecordWindow w(site, "102");

@@ -356,7 +356,7 @@ TfrmTolvane::Step TfrmTolvane::buildSalutation() {
 
 TfrmTolvane::Step TfrmTolvane::readOutsideInrsAndPercentInGoal() {
     // A new patient has no history: the text is then the bare "^".
-    m_recordLoad->readOutsideInrsAndPercentInGoal(m_history.recentInrText());
+    m_recordLoad->readOutsideInrsAndPercentInGoal(m_history);
     return Step::next;
 }
 

@@ -110,9 +110,14 @@ TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
     EXPECT_EQ(Text(w, "lblHCT"), hct.value(0));
     EXPECT_EQ(Text(w, "lblHCTdate"), hct.value(1));
     EXPECT_EQ(w.find<QGroupBox>("gbxLastHCT")->title(), "Last HCT");
-    EXPECT_TRUE(Text(w, "lblTTR").startsWith("TTR (Rosendaal): "))
+    EXPECT_TRUE(Text(w, "lblTTR").startsWith("TTR (Rosendaal), last 12 months: "))
         << Text(w, "lblTTR").toStdString();
     EXPECT_TRUE(Text(w, "lblTTR").endsWith(" days"));
+    // Six years of history, of which the last twelve months count.
+    const int days = Text(w, "lblTTR").section(' ', -2, -2).toInt();
+    EXPECT_GT(days, 300);
+    EXPECT_LE(days, 366);
+    EXPECT_EQ(w.find<QLabel>("lblTTR")->toolTip(), TtrMethodText());
 
     auto* chart = w.find<TInrChart>("chrtINR");
     ASSERT_EQ(chart->points().size(), inrs.size());
@@ -351,7 +356,7 @@ TEST(RecordLoadSites, LostConnectionWhileReadingInrsIsReportedAndTheLoadGoesOn) 
     ASSERT_TRUE(load.readClinicList());
     load.applyClinicConfiguration();
     load.readLabValuesAndContacts();
-    load.readOutsideInrsAndPercentInGoal("^");
+    load.readOutsideInrsAndPercentInGoal(History());
     ASSERT_EQ(boxes.captions(), (QStringList{"Connection Error", "Connection Error"}));
     EXPECT_EQ(boxes.shown()[0].text, "A problem was encountered communicating with the server.");
     EXPECT_EQ(boxes.shown()[1].text, "A problem was encountered communicating with the servers.");
@@ -596,14 +601,20 @@ TEST_F(RecordLoadTest, SwitchTogglesStableAndAllVisits) {
     RecordWindow w(site, "102");
     const QStringList all = session.call("TOLV1 PCGOAL", {"102", ""}).value(0).split('^');
     reader.clear();
+    const QString stableTtr = Text(w, "lblTTR");
     w.find<QPushButton>("btnSwitch")->click();
     EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (ALL):");
+    // The time in range takes in the complex visits too, as percent in goal now does.
+    EXPECT_NE(Text(w, "lblTTR"), stableTtr);
+    EXPECT_EQ(Text(w, "lblTTR"), TtrText(w.dem->chart()->points(), w.record.visitGoals,
+                                         {kDemoToday, false}));
     EXPECT_EQ(Text(w, "lblPCgoal"), all.value(0) + "%");
     EXPECT_EQ(Text(w, "lbldenom"), "of " + all.value(1) + " INR values:");
     EXPECT_EQ(reader.spoken(),
               (QStringList{"Percent in Goal (ALL):", Text(w, "lbldenom"), Text(w, "lblPCgoal")}));
     w.find<QPushButton>("btnSwitch")->click();
     EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (stable):");
+    EXPECT_EQ(Text(w, "lblTTR"), stableTtr);
 }
 
 TEST_F(RecordLoadTest, ScreenReaderHearsTheChartAndTheReminderPanel) {

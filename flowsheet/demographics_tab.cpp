@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace tolvane {
@@ -54,7 +55,7 @@ TDemographicsTab::TDemographicsTab(QWidget* parent)
     m_ui->pnlRemind->setPalette(yellow);
     m_ui->dtpRemind->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
     m_ui->chrtINR->setFocusPolicy(Qt::ClickFocus);
-    m_ui->lblTTR->setToolTip(TtrMethodText());
+    m_ui->lblTTR->setToolTip(Qt::convertFromPlainText(TtrMethodText(), Qt::WhiteSpaceNormal));
     updateTtr();
 
     connect(m_ui->btnSwitch, &QPushButton::clicked, this, &TDemographicsTab::btnSwitchClick);

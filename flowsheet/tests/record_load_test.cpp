@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -117,7 +118,8 @@ TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
     const int days = Text(w, "lblTTR").section(' ', -2, -2).toInt();
     EXPECT_GT(days, 300);
     EXPECT_LE(days, 366);
-    EXPECT_EQ(w.find<QLabel>("lblTTR")->toolTip(), TtrMethodText());
+    EXPECT_EQ(w.find<QLabel>("lblTTR")->toolTip(),
+              Qt::convertFromPlainText(TtrMethodText(), Qt::WhiteSpaceNormal));
 
     auto* chart = w.find<TInrChart>("chrtINR");
     ASSERT_EQ(chart->points().size(), inrs.size());
@@ -402,6 +404,39 @@ TEST_F(RecordLoadTest, LastInrColouringAcrossTheDemoPatients) {
             EXPECT_EQ(Text(w, "lblINRval"), c.value) << c.patient;
         }
     }
+}
+
+TEST(RecordLoadSites, ServerTextsThatLookLikeMarkupShowAsTyped) {
+    DemoSite site({}, "UPDATE patients SET name = '<b>BELL</b>,MARGARET', street1 = '<i>77</i> "
+                      "Willow', city = '<u>Nerith</u>', home_phone = '<img src=x>' WHERE id = 102;"
+                      "UPDATE record_lines SET text = '<a href=\"x\">Claire</a>' "
+                      "WHERE patient_id = 102 AND kind = 'persons';"
+                      "UPDATE ac_records SET goal = '<b>2.5-3.5' WHERE patient_id = 102;");
+    RecordWindow w(site, "102");
+    const struct {
+        const char* label;
+        QString shows;
+    } cases[] = {
+        {"lblPname", "<b>BELL</b>,MARGARET "},
+        {"lblSadr1", "<i>77</i> Willow "},
+        {"lblHfone", "Home Phone: <img src=x> "},
+        {"lblPMsg", "<a href=\"x\">Claire</a>"},
+    };
+    for (const auto& c : cases) {
+        auto* label = w.find<QLabel>(c.label);
+        EXPECT_TRUE(label->text().contains(c.shows)) << c.label << ": " << label->text().toStdString();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.label;
+    }
+    EXPECT_TRUE(Text(w, "lblSadr2").contains("<u>Nerith</u>") || Text(w, "lblCSZ").contains("<u>"));
+    // Every label that shows what the server sent, filled here or not.
+    for (const char* label :
+         {"lblSSN", "lblComplex", "lblMSG", "lblSign", "lblTemp", "lblSadr2", "lblSadr3", "lblCSZ",
+          "lblWfone", "lblINRval", "lblINRdt", "lblAutoPrimIndic", "lbldenom", "lblPCgoal",
+          "lblTTR", "lblPctOfVisits", "lblRSR", "lblHCT", "lblHCTdate", "lblEditDuz"}) {
+        EXPECT_EQ(w.find<QLabel>(label)->textFormat(), Qt::PlainText) << label;
+    }
+    // The chart's title takes markup: the goal is escaped into it.
+    EXPECT_EQ(w.dem->chart()->chart()->title(), "INR  (Goal: &lt;b&gt;2.5-3.5)");
 }
 
 TEST_F(RecordLoadTest, PatientWithoutInrsHasNoPercentInGoal) {

@@ -91,6 +91,8 @@ void MarkRequired(QWidget* control, QWidget* label) {
 THeaderPanel::THeaderPanel(QWidget* parent)
     : QFrame(parent), m_ui(std::make_unique<Ui::THeaderPanel>()) {
     m_ui->setupUi(this);
+    // The header keeps the height its texts need; what a tab shows finds its room in the tab.
+    setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
     QFont name = m_ui->lblPname->font();
     name.setBold(true);

@@ -14,8 +14,11 @@
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -437,6 +440,49 @@ TEST(RecordLoadSites, ServerTextsThatLookLikeMarkupShowAsTyped) {
     }
     // The chart's title takes markup: the goal is escaped into it.
     EXPECT_EQ(w.dem->chart()->chart()->title(), "INR  (Goal: &lt;b&gt;2.5-3.5)");
+}
+
+TEST_F(RecordLoadTest, ReminderPanelAndEditGroupFindTheirRoomInTheirTab) {
+    RecordWindow w(site, "102"); // the header's longest texts
+    {
+        Boxes due(1);
+        w.dem->ShowDueReminder();
+    }
+    w.window->resize(1024, 720); // the window's designed size
+    w.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    QCoreApplication::processEvents();
+    const int header = w.header->height();
+    const QScrollBar* persons = w.find<QScrollArea>("sbxPMsg")->verticalScrollBar();
+    ASSERT_FALSE(persons->isVisible());
+    auto* chart = w.find<QWidget>("chrtINR");
+    const int chartHeight = chart->height();
+
+    w.find<QPushButton>("btnRemind")->click();
+    QCoreApplication::processEvents();
+    // The panel opens beside the chart, which keeps its height and so its value labels.
+    auto* panel = w.find<QWidget>("pnlRemind");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_GE(panel->x(), chart->geometry().right());
+    EXPECT_EQ(chart->height(), chartHeight);
+    EXPECT_EQ(w.header->height(), header);
+    EXPECT_FALSE(persons->isVisible());
+    w.find<QPushButton>("btnRemCan")->click();
+
+    w.find<QTabWidget>("pcMain")->setCurrentWidget(w.find<QWidget>("tsFlow"));
+    {
+        Boxes selectRow(1);
+        w.find<QPushButton>("btnEdit")->click();
+    }
+    w.find<QTableWidget>("stgAC")->setCurrentCell(0, 0);
+    QCoreApplication::processEvents();
+    auto* edit = w.find<QWidget>("gbxEdit");
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(w.header->height(), header);
+    EXPECT_FALSE(persons->isVisible());
+    // The whole group is inside the tab.
+    const QWidget* tab = w.find<QWidget>("tsFlow");
+    EXPECT_TRUE(tab->rect().contains(QRect(edit->mapTo(tab, QPoint(0, 0)), edit->size())));
 }
 
 TEST_F(RecordLoadTest, PatientWithoutInrsHasNoPercentInGoal) {

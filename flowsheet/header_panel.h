@@ -38,6 +38,8 @@ public:
     // clinic has no parameters (the load goes on without them).
     bool ApplyClinicConfiguration();
     void showLastInr(const HeaderInr& inr);
+    // The caption before the last INR: "Last INR:", or "Old INR:" for a historical entry.
+    void setLastInrCaption(const QString& caption);
     void showContact(const ContactAddress& address, const Telephones& phones);
     // Goal and indication from the record header; the indication box selects the entry that
     // begins with the recorded text and runs its change.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flowsheet/entry/entry_services.h"
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
@@ -18,6 +19,8 @@ namespace tolvane {
 
 class CallLayer;
 class FlowsheetTab;
+class NewEntryTab;
+class OutsideLabTab;
 class RecordLoad;
 class TDemographicsTab;
 class THeaderPanel;
@@ -80,6 +83,9 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    // The sub-tabs "New Flow Sheet Entry" and "Enter Outside Lab Data".
+    NewEntryTab& NewEntryPage() const;
+    OutsideLabTab& OutsideLabPage() const;
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -93,6 +99,9 @@ public:
     void mnuHelpBrokerClick();
     void mnuAboutClick();
     void mnuFlowSheetClick();
+    void mnuEnterInformationClick();
+    void mnuEnterOutsideLabClick();
+    void mnuNewFlowSheetEntryClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -142,9 +151,18 @@ private:
     void showDueReminder();
     void selectEntryPage();
 
-    // The tab rules that run when the main tab changes.
+    // The tab rules that run when the main tab or the sub-tab of "Enter Information" changes.
     void pcMainChange(int index);
-
+    void pcInfoChange(int index);
+    // A sub-tab of "Enter Information" made active; the new entry's summary is refreshed
+    // whenever its page is shown, also when it was already.
+    void showEntryPage(EntryPage page);
+    // After the new entry's OK and the outside lab's OK: the page that comes next.
+    void newEntryAccepted();
+    void outsideLabAccepted();
+    void setUpEntryPages();
+    EntryServices entryServices();
+    double clinicPillStrength() const;
     void setStaysOnTop(bool onTop);
     void endProgram();
     QDate today() const;
@@ -166,11 +184,15 @@ private:
     bool m_closeStepsDone = false;
     bool m_programEnded = false;
     bool m_activating = false;
-    // Where the last entry's outside lab result came from (empty: the local lab).
-    QString m_outsideLabLocation;
+    // Activation runs its steps when the window comes back from another program, not when
+    // one of this program's own boxes closes.
+    bool m_activatedOnce = false;
+    bool m_focusWasInOwnWindow = false;
     QString m_statusText;
 
-    FlowsheetTab* m_flowTab = nullptr; // on tsFlow
+    FlowsheetTab* m_flowTab = nullptr;        // on tsFlow
+    NewEntryTab* m_newEntryTab = nullptr;     // on tsNewFSEntry
+    OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

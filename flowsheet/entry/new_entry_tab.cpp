@@ -58,6 +58,13 @@ NewEntryTab::NewEntryTab(QWidget* parent) : QWidget(parent), m_ui(new Ui::NewEnt
     for (QLineEdit* total : {ui.edtTotT, ui.edtTotM}) {
         total->setFixedWidth(charWidth * kDayBoxChars);
     }
+    // The dosing is read all day: closed boxes read as clearly as open ones.
+    for (QLineEdit* box : ui.gbxDailyDosing->findChildren<QLineEdit*>()) {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
+        box->setPalette(palette);
+    }
     SetSpokenText(ui.edtTotT, QStringLiteral("Total tablets"));
     SetSpokenText(ui.edtTotM, QStringLiteral("Total milligrams"));
     ui.edtPS->setFixedWidth(charWidth * kPillStrengthChars);

@@ -3,14 +3,17 @@
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "encounter/harlo_dialog.h"
 #include "flowsheet/demographics_tab.h"
 #include "flowsheet/entry/new_entry_tab.h"
 #include "flowsheet/entry/outside_lab_tab.h"
+#include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
 #include "flowsheet/record_load.h"
+#include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
@@ -61,18 +64,26 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
     connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
+    m_utilitiesTab = new TUtilitiesTab(m_ui->tsSTAT);
+    m_ui->laySTAT->setContentsMargins(0, 0, 0, 0);
+    m_ui->laySTAT->addWidget(m_utilitiesTab);
+    m_ui->tsSTAT->setFocusProxy(m_utilitiesTab);
+    m_utilitiesTab->attach(recordSession());
+    connect(m_ui->mnuUtilities, &QAction::triggered, this, &TfrmTolvane::mnuUtilitiesClick);
     // The header and the Demographics tab: their part of the load and their handlers.
-    m_recordLoad = std::make_unique<RecordLoad>(
-        RecordSession{&m_patient, &m_record,
-                      [this](const QString& procedure, const QStringList& literals) {
-                          return callRemote(procedure, literals);
-                      },
-                      [this] { return today(); }},
-        *m_ui->pnlTop, *m_ui->tsDem);
+    m_recordLoad = std::make_unique<RecordLoad>(recordSession(), *m_ui->pnlTop, *m_ui->tsDem);
     LinkHeaderAndDemographics(*m_ui->pnlTop, *m_ui->tsDem);
     connect(m_ui->pnlTop, &THeaderPanel::normalLevelWanted, this, [this] { setStaysOnTop(false); });
     connect(m_ui->tsDem, &TDemographicsTab::exitRequested, this, &TfrmTolvane::close);
     setUpEntryPages();
+    // The Exit tab follows the clinic and the indication the header shows.
+    attachExitTab();
+    connect(m_ui->pnlTop, &THeaderPanel::clinicConfigurationApplied, m_ui->tsExit,
+            &TExitTab::applyClinicConfiguration);
+    connect(m_ui->pnlTop, &THeaderPanel::primaryIcd9Changed, m_ui->tsExit,
+            &TExitTab::showPrimaryIcd9);
+    // Created hidden; the completion prepares and shows it.
+    m_harlo = new TfrmHarlo(this);
 
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
 }
@@ -102,6 +113,7 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::takeLastEntry,
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
+        &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
         &TfrmTolvane::buildSalutation,
         &TfrmTolvane::readOutsideInrsAndPercentInGoal,
@@ -141,6 +153,7 @@ TfrmTolvane::Step TfrmTolvane::beginLoad() {
     m_recordLocked = false;
     m_history = History();
     m_flowTab->showHistory(nullptr);
+    attachExitTab();
     m_loadStage = kStageCreating;
     return Step::next;
 }
@@ -328,6 +341,12 @@ TfrmTolvane::Step TfrmTolvane::setUpNewPatient() {
     return Step::next;
 }
 
+TfrmTolvane::Step TfrmTolvane::showNextDraw() {
+    // The loaded next appointment (a new patient's visit date), the no-draw days, discharge.
+    m_ui->tsExit->showRecord();
+    return Step::next;
+}
+
 TfrmTolvane::Step TfrmTolvane::suggestNewPatientDosing() {
     if (m_patient.newPatient) {
         m_newEntryTab->startNewPatient(clinicPillStrength());
@@ -362,7 +381,7 @@ TfrmTolvane::Step TfrmTolvane::colourLastInr() {
 }
 
 TfrmTolvane::Step TfrmTolvane::disableMissedAppointmentLetter() {
-    // Without a loaded next appointment the letters disable the missed-appointment letter.
+    m_ui->tsExit->disableMissedAppointmentLetter();
     return Step::next;
 }
 
@@ -506,6 +525,11 @@ void TfrmTolvane::mnuFlowSheetClick() {
     m_ui->tsFlow->setFocus();
 }
 
+void TfrmTolvane::mnuUtilitiesClick() {
+    m_ui->pcMain->setCurrentWidget(m_ui->tsSTAT);
+    m_ui->tsSTAT->setFocus();
+}
+
 void TfrmTolvane::pcMainChange(int index) {
     QWidget* const left = m_shownTab;
     QWidget* const shown = m_ui->pcMain->widget(index);
@@ -624,6 +648,10 @@ void TfrmTolvane::setUpEntryPages() {
     connect(m_outsideLabTab, &OutsideLabTab::labDataAccepted, this,
             &TfrmTolvane::outsideLabAccepted);
     connect(m_outsideLabTab, &OutsideLabTab::pageWanted, this, &TfrmTolvane::showEntryPage);
+    connect(m_outsideLabTab, &OutsideLabTab::historicalEntryChanged, m_ui->tsExit,
+            &TExitTab::setHistoricalEntry);
+    connect(m_outsideLabTab, &OutsideLabTab::outsideInrAccepted, m_ui->tsExit,
+            &TExitTab::outsideInrAccepted);
     connect(m_ui->pnlTop, &THeaderPanel::clinicChosen, this,
             [this] { m_newEntryTab->clinicChosen(clinicPillStrength()); });
     connect(m_ui->mnuEnterOutsideLab, &QAction::triggered, this,
@@ -655,6 +683,27 @@ NewEntryTab& TfrmTolvane::NewEntryPage() const {
 
 OutsideLabTab& TfrmTolvane::OutsideLabPage() const {
     return *m_outsideLabTab;
+}
+
+RecordSession TfrmTolvane::recordSession() {
+    return {&m_patient, &m_record,
+            [this](const QString& procedure, const QStringList& literals) {
+                return callRemote(procedure, literals);
+            },
+            [this] { return today(); }};
+}
+
+TExitTab& TfrmTolvane::ExitTab() const {
+    return *m_ui->tsExit;
+}
+
+TfrmHarlo& TfrmTolvane::EncounterDialog() const {
+    return *m_harlo;
+}
+
+void TfrmTolvane::attachExitTab() {
+    m_ui->tsExit->attach({&m_patient, &m_record, &m_visit.exitChoices, [this] { return today(); },
+                          [this] { return m_ui->pnlTop->lastInrDateText(); }});
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {

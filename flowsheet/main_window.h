@@ -5,6 +5,7 @@
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
 #include "flowsheet/model/visit.h"
+#include "flowsheet/record_session.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -23,6 +24,9 @@ class NewEntryTab;
 class OutsideLabTab;
 class RecordLoad;
 class TDemographicsTab;
+class TUtilitiesTab;
+class TExitTab;
+class TfrmHarlo;
 class THeaderPanel;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
@@ -86,6 +90,9 @@ public:
     // The sub-tabs "New Flow Sheet Entry" and "Enter Outside Lab Data".
     NewEntryTab& NewEntryPage() const;
     OutsideLabTab& OutsideLabPage() const;
+    TExitTab& ExitTab() const;
+    // The encounter dialog, created hidden for the run.
+    TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -102,6 +109,7 @@ public:
     void mnuEnterInformationClick();
     void mnuEnterOutsideLabClick();
     void mnuNewFlowSheetEntryClick();
+    void mnuUtilitiesClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -136,6 +144,7 @@ private:
     Step takeLastEntry();
     Step resumeTempSave();
     Step setUpNewPatient();
+    Step showNextDraw();
     Step suggestNewPatientDosing();
     Step buildSalutation();
     Step readOutsideInrsAndPercentInGoal();
@@ -164,8 +173,11 @@ private:
     EntryServices entryServices();
     double clinicPillStrength() const;
     void setStaysOnTop(bool onTop);
+    void attachExitTab();
     void endProgram();
     QDate today() const;
+    // What a tab needs to work on the record: the patient, the record, calls and today.
+    RecordSession recordSession();
     // One call with literal parameters through the call layer; the answer lines.
     QStringList callRemote(const QString& procedure, const QStringList& literals);
 
@@ -193,6 +205,8 @@ private:
     FlowsheetTab* m_flowTab = nullptr;        // on tsFlow
     NewEntryTab* m_newEntryTab = nullptr;     // on tsNewFSEntry
     OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
+    TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
+    TfrmHarlo* m_harlo = nullptr;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

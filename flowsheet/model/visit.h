@@ -2,6 +2,7 @@
 
 #include "new_entry.h"
 #include "outside_lab.h"
+#include "exit_choices.h"
 
 #include <QString>
 
@@ -18,9 +19,11 @@ struct Visit {
     // An INR or HCT from an outside lab, and whether the visit files a past INR.
     OutsideLab outsideLab;
 
-    // Each tab adds its part below as one member of a type of its own, declared in a header
-    // of its own in this folder: the complication, the next draw and the orders, the encounter
-    // answers, the note and the letter text, the completion mode.
+    // The next draw date and time, the callback, the lab orders and the encounter (Exit tab).
+    ExitChoices exitChoices;
+
+    // Each tab adds its part as one member of a type of its own, declared in a header of its
+    // own in this folder: the complication, the note and the letter text, the completion mode.
 };
 
 } // namespace tolvane

@@ -126,7 +126,7 @@ TEST_F(NewEntryTest, InitialDosingOfEachKindOfPatient) {
         const char* mgTotal;
         bool weeklyDose;
     } suggested[] = {
-        {"114", "2.5", "2.5", "17.5", true}, // last entry without milligrams
+        {"115", "2.5", "2.5", "17.5", true}, // last entry without milligrams
         {"111", "5", "5", "35", true},       // in the file, nothing filed yet
         {"105", "5", "5", "35", false},      // new patient: the clinic's default strength
     };
@@ -411,7 +411,7 @@ TEST_F(NewEntryTest, NumbersInTheUsersOwnFormat) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     {
-        RecordWindow w(site, "114");
+        RecordWindow w(site, "115");
         const Page page{w};
         EXPECT_EQ(page.milligrams(), Seven("2,5"));
         EXPECT_EQ(page.text("edtTotM"), "17,5");

@@ -204,7 +204,7 @@ TEST_F(OutsideLabTest, RefusalsChangeNothing) {
 }
 
 TEST_F(OutsideLabTest, HctOnlyLeavesTheInrAndAnOlderHctAsks) {
-    RecordWindow w(site, "114");
+    RecordWindow w(site, "115");
     const Page page{w};
     page.showPage();
     const HeaderInr inr = page.header();

@@ -7,6 +7,7 @@
 #include "flowsheet/entry/outside_lab_tab.h"
 #include "record_window.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,7 @@ TEST_F(OutsideLabTest, SameDayOrNewerOutsideInrBecomesTheVisitsInr) {
         EXPECT_EQ(page.panel(), Qt::red); // above the goal 2.0-3.0
         EXPECT_FALSE(page.questionShown());
         EXPECT_EQ(order.size(), 1);
+        EXPECT_FALSE(w.find<QCheckBox>("ckbINROrder")->isChecked());
         EXPECT_TRUE(page.lab().accepted);
         EXPECT_TRUE(page.lab().localInrOrderDropped);
         EXPECT_EQ(page.lab().headerBefore, before);
@@ -142,6 +144,9 @@ TEST_F(OutsideLabTest, OlderOutsideInrAsksForAHistoricalEntry) {
     }
     EXPECT_TRUE(page.lab().historical);
     EXPECT_EQ(historical.last()[0].toBool(), true);
+    // No encounter data and no temporary save for a past INR.
+    EXPECT_TRUE(w.find<QCheckBox>("ckbNone")->isChecked());
+    EXPECT_FALSE(w.find<QWidget>("gbxHarlo")->isEnabled());
     EXPECT_EQ(w.find<QLabel>("lblLastINR")->text(), "Old INR:");
     EXPECT_EQ(page.header(), (HeaderInr{"1.7", ShortDateText(older)}));
     EXPECT_EQ(page.panel(), Qt::red); // below the goal
@@ -163,6 +168,8 @@ TEST_F(OutsideLabTest, OlderOutsideInrAsksForAHistoricalEntry) {
     }
     EXPECT_FALSE(page.lab().historical);
     EXPECT_EQ(historical.last()[0].toBool(), false);
+    EXPECT_FALSE(w.find<QCheckBox>("ckbNone")->isChecked());
+    EXPECT_TRUE(w.find<QWidget>("gbxHarlo")->isEnabled());
     EXPECT_EQ(w.find<QLabel>("lblLastINR")->text(), "Last INR:");
     EXPECT_EQ(page.text("edtLoc"), "");
     EXPECT_EQ(page.lab().fields.location, "");

@@ -423,3 +423,21 @@ TEST_F(NewEntryTest, NumbersInTheUsersOwnFormat) {
     }
     QLocale::setDefault(saved);
 }
+
+TEST_F(NewEntryTest, BackFromOneOfTheProgramsOwnWindowsThePageStays) {
+    RecordWindow w(site, "101");
+    w.window->show();
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    auto* info = w.find<QTabWidget>("pcInfo");
+    ASSERT_EQ(info->currentWidget()->objectName(), "tsNewFSEntry");
+    info->setCurrentWidget(w.find<QWidget>("tsComplications"));
+    // Another window of the program takes the focus (as a message box does) and gives it back.
+    QWidget box;
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    EXPECT_EQ(info->currentWidget()->objectName(), "tsComplications");
+}

@@ -124,7 +124,7 @@ void OutsideLabTab::btnINRCloseClick() {
         focusBox(a.refusal->box);
         return;
     }
-    lab.fields = typed;
+    lab.fields = a.taken;
     if (a.remember) {
         lab.headerBefore = a.remember;
     }
@@ -148,7 +148,7 @@ void OutsideLabTab::btnINRCloseClick() {
             return;
         }
         if (m_services.showHct) {
-            m_services.showHct(typed.hct, ShortDateText(typed.date));
+            m_services.showHct(a.taken.hct, ShortDateText(a.taken.date));
         }
     }
     if (a.askHistorical) {

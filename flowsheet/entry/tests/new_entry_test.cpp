@@ -3,6 +3,7 @@
 #include "alert_captions.h"
 #include "broker/tests/qt_printers.h"
 #include "common/alert_box.h"
+#include "common/lookup_controls.h"
 #include "common/screen_reader.h"
 #include "flowsheet/entry/new_entry_tab.h"
 #include "record_window.h"
@@ -251,6 +252,13 @@ TEST_F(NewEntryTest, NewPatientMustGiveAPillStrength) {
                                       "enter a valid strenght in milligrams (e.g., 5)...");
     EXPECT_EQ(page.dosing().pillStrength, 5);
     EXPECT_EQ(page.text("edtPS"), "");
+
+    // Another clinic brings its own default strength; the suggested milligrams stay.
+    auto* clinics = w.find<LookupComboBox>("cbxSite");
+    Q_EMIT clinics->activated(clinics->indexOfPiece(1, "East Anticoagulation Clinic"));
+    EXPECT_EQ(page.text("edtPS"), "2.5");
+    EXPECT_EQ(page.tablets(), Seven("2"));
+    EXPECT_EQ(page.milligrams(), Seven("5"));
 }
 
 TEST_F(NewEntryTest, ADayThatIsNoNumberIsToldAndKeepsTheChangeOpen) {
@@ -333,8 +341,10 @@ TEST_F(NewEntryTest, OkWithAnEmptyCommentAndCancel) {
     EXPECT_EQ(page.currentSubTab(), "tsHidden");
     EXPECT_FALSE(w.find<QTabWidget>("pcInfo")->isTabVisible(
         w.find<QTabWidget>("pcInfo")->indexOf(w.find<QWidget>("tsHidden"))));
-    EXPECT_TRUE(
-        w.find<QLabel>("lblEntryComplete")->text().startsWith("Flow Sheet Entry Complete!"));
+    EXPECT_EQ(w.find<QLabel>("lblEntryComplete")->text(),
+              "Flow Sheet Entry Complete!\n\nProceed to the Exit tab to complete your visit, the "
+              "Complications tab to document a bleed \nor clot, or return to any tab to modify "
+              "your entry.");
 
     page.button("btnCanEnt")->click();
     EXPECT_EQ(comments->toPlainText(), "");

@@ -141,8 +141,8 @@ LogCall BuildLogCall(const EntryEditState& state, const EntryEditValues& values,
         call.commentLines.append(QStringLiteral("Entry deleted by: ") + context.userName +
                                  QStringLiteral(" on ") + today);
     } else {
-        call.commentLines.append(kEditedPrefix + context.userName + QStringLiteral(" - ") + today +
-                                 QLatin1Char(' ') + LongTimeText(now.time()));
+        call.commentLines.append(kEditedPrefix + context.userName + QStringLiteral(" - ") +
+                                 today + QLatin1Char(' ') + LongTimeText(now.time()));
         call.commentLines += state.trailer;
     }
     return call;

@@ -77,7 +77,7 @@ struct EntryEditState {
     int entry = -1;
     int row = 0; // grid row (entry + 1)
     QString entryNumber;
-    QString loadedDate;  // date text as loaded
+    QString loadedDate; // date text as loaded
     QStringList memo;    // the comments the user edits
     QStringList trailer; // set aside, put back unchanged behind the edit; may be empty
     bool hasComplications = false;

@@ -11,8 +11,8 @@ namespace tolvane {
 
 // What the Exit tab's "Return for INR Draw" and "Labs" groups hold for the visit.
 struct NextDraw {
-    QDate date;                   // dtpNextApp
-    std::optional<QTime> time;    // dtpAppTime, only while the clinic gives draw times
+    QDate date;                // dtpNextApp
+    std::optional<QTime> time; // dtpAppTime, only while the clinic gives draw times
     bool nextDayCallback = false; // "next day callback"
     bool orderInr = true;         // "Order Local &INR draw"
     bool orderCbc = false;        // "Order Local C&BC"
@@ -23,7 +23,7 @@ struct NextDraw {
 // unless its weekday is one of the no-draw days (digits "1" Monday to "5" Friday), which count
 // only while the restriction is shown.
 struct DrawDayCheck {
-    QDate date; // the date, moved off a weekend
+    QDate date;     // the date, moved off a weekend
     bool mayStay = true;
     bool operator==(const DrawDayCheck&) const = default;
 };

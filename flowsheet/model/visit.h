@@ -1,8 +1,8 @@
 #pragma once
 
-#include "exit_choices.h"
 #include "new_entry.h"
 #include "outside_lab.h"
+#include "exit_choices.h"
 
 #include <QString>
 

@@ -209,8 +209,10 @@ TfrmTolvane::Step TfrmTolvane::readPatient() {
     }
     m_patient = *patient;
     m_ui->pnlTop->showPatient(m_patient);
-    // The outside lab's date starts as the visit date; the complication date is today.
-    m_outsideLabTab->setLabDate(m_patient.visitDateValue(today()));
+    // The outside lab's date starts as the visit date (today when the server sent none that
+    // can be read); the complication date is today.
+    const QDate visitDate = m_patient.visitDateValue(today());
+    m_outsideLabTab->setLabDate(visitDate.isValid() ? visitDate : today());
     if (m_services.setTimeoutInterval) {
         m_services.setTimeoutInterval(qint64(m_patient.idleTimeoutSeconds) * 1000);
     }

@@ -5,6 +5,7 @@
 #include "common/call_layer.h"
 #include "encounter/harlo_dialog.h"
 #include "flowsheet/demographics_tab.h"
+#include "flowsheet/edit_menu.h"
 #include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
@@ -14,7 +15,10 @@
 #include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QPushButton>
 #include <exception>
@@ -38,6 +42,12 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_ui->pcInfo->setTabVisible(m_ui->pcInfo->indexOf(m_ui->tsHidden), false);
     QAction* separator = m_ui->mnuHelp->insertSeparator(m_ui->mnuHelpBroker);
     separator->setObjectName(QStringLiteral("N1"));
+    m_ui->mnuEdit->insertSeparator(m_ui->mnuCut)->setObjectName(QStringLiteral("splEdit"));
+    connect(m_ui->mnuEdit, &QMenu::aboutToShow, this, &TfrmTolvane::mnuEditClick);
+    connect(m_ui->mnuUndo, &QAction::triggered, this, [this] { EditUndo(m_editTarget); });
+    connect(m_ui->mnuCut, &QAction::triggered, this, [this] { EditCut(m_editTarget); });
+    connect(m_ui->mnuCopy, &QAction::triggered, this, [this] { EditCopy(m_editTarget); });
+    connect(m_ui->mnuPaste, &QAction::triggered, this, [this] { EditPaste(m_editTarget); });
 
     connect(m_ui->mnuExit, &QAction::triggered, this, &TfrmTolvane::mnuExitClick);
     connect(m_ui->mnuTolvaneHelp, &QAction::triggered, this, &TfrmTolvane::mnuTolvaneHelpClick);
@@ -503,6 +513,17 @@ void TfrmTolvane::mnuHelpBrokerClick() {
 void TfrmTolvane::mnuFlowSheetClick() {
     m_ui->pcMain->setCurrentWidget(m_ui->tsFlow);
     m_ui->tsFlow->setFocus();
+}
+
+void TfrmTolvane::mnuEditClick() {
+    m_editTarget = EditTarget(QApplication::focusWidget());
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    const EditMenuState state =
+        EditStateOf(m_editTarget, clipboard != nullptr && clipboard->hasText());
+    m_ui->mnuUndo->setEnabled(state.undo);
+    m_ui->mnuCut->setEnabled(state.cut);
+    m_ui->mnuCopy->setEnabled(state.copy);
+    m_ui->mnuPaste->setEnabled(state.paste);
 }
 
 void TfrmTolvane::mnuUtilitiesClick() {

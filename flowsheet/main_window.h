@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -101,6 +102,8 @@ public:
     void mnuAboutClick();
     void mnuFlowSheetClick();
     void mnuUtilitiesClick();
+    // Opening the Edit menu: its target and which of its commands apply.
+    void mnuEditClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -184,6 +187,7 @@ private:
 
     FlowsheetTab* m_flowTab = nullptr; // on tsFlow
     TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
+    QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change

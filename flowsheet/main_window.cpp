@@ -18,8 +18,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QMimeData>
 #include <QEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <exception>
 
@@ -29,6 +29,10 @@ namespace {
 
 const QString kApplicationContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
 const QString kProgrammerKey = QStringLiteral("ZRPROGMODE");
+CallArgs LiteralArgs(const QStringList& literals) {
+    return {literals.begin(), literals.end()};
+}
+
 // The hospital's own laboratory: an entry from there is no outside lab result.
 const QString kOwnLaboratory = QStringLiteral("NerithMC");
 
@@ -610,7 +614,11 @@ RecordSession TfrmTolvane::recordSession() {
             [this](const QString& procedure, const QStringList& literals) {
                 return callRemote(procedure, literals);
             },
-            [this] { return today(); }};
+            [this] { return today(); },
+            [this](const QString& procedure, const QStringList& literals) {
+                m_calls.CallFiling(procedure, LiteralArgs(literals));
+                return m_calls.Results();
+            }};
 }
 
 TExitTab& TfrmTolvane::ExitTab() const {
@@ -627,11 +635,7 @@ void TfrmTolvane::attachExitTab() {
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {
-    CallArgs arguments;
-    for (const QString& literal : literals) {
-        arguments.emplace_back(literal);
-    }
-    m_calls.CallRemote(procedure, arguments);
+    m_calls.CallRemote(procedure, LiteralArgs(literals));
     return m_calls.Results();
 }
 

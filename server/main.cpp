@@ -66,7 +66,7 @@ patients. Add users with add-user. Refuses a file that already exists.
 )"},
     {"seed-demo",
      R"(usage: mondrel-sim seed-demo --db FILE [--reports DIR] [--today YYYY-MM-DD] [--replace]
-                            [--variant single-clinic|broken-indications]
+                            [--variant single-clinic|broken-indications] [--history N]
 
 Creates a database holding the demo site: clinics, users and patients that show every path
 of the record load, with INR histories dated around today (or --today). --reports names the
@@ -74,7 +74,9 @@ folder holding CVisit.rav and MAppt.rav (default: the reports folder of the sour
 Prints the demo users' sign-on codes and what each demo patient shows. Refuses an existing
 file unless --replace is given. --variant seeds a site that shows one more start-up case:
 single-clinic (only the main clinic has parameters and follows every patient) or
-broken-indications (the indication list is empty, so it reads as corrupt).
+broken-indications (the indication list is empty, so it reads as corrupt). --history N
+gives the standard patient (101) N flowsheet entries instead of 160, with lab results and
+visits to match, all within the last 30 years: the sites the benchmarks load.
 )"},
     {"select-patient", R"(usage: mondrel-sim select-patient --db FILE --user N --patient N
 
@@ -350,6 +352,13 @@ int seedDemoCommand(const Args& args) {
             throw UsageError("--variant is single-clinic or broken-indications, not " + *variant);
         }
     }
+    if (const auto history = args.get("history")) {
+        options.historyEntries = number(*history, "--history");
+        if (options.historyEntries < 1 || options.historyEntries > kMostDemoHistoryEntries) {
+            throw UsageError("--history must lie between 1 and " +
+                             std::to_string(kMostDemoHistoryEntries));
+        }
+    }
     options.today = todayOption(args).value_or(Clock().today());
     options.reportFolder = args.get("reports").value_or(TOLVANE_SOURCE_REPORTS);
     if (args.flag("replace")) {
@@ -515,7 +524,8 @@ int runCommand(const std::string& command, int argc, char** argv) {
             return parseArgs(argc, argv, {}, valued);
         }
         if (command == "seed-demo") {
-            return parseArgs(argc, argv, {"replace"}, {"db", "reports", "today", "variant"});
+            return parseArgs(argc, argv, {"replace"},
+                             {"db", "reports", "today", "variant", "history"});
         }
         if (command == "select-patient") {
             return parseArgs(argc, argv, {}, {"db", "user", "patient"});
@@ -573,6 +583,7 @@ int runCommand(const std::string& command, int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    turnOffSqliteMemoryStatistics(); // before any store opens
     if (argc < 2) {
         std::fprintf(stderr, "%s", kOverview);
         return 2;

@@ -14,10 +14,15 @@ enum class DemoVariant {
     BrokenIndications, // the indication list is empty: the client reads it as corrupt
 };
 
+// Entries of the standard patient's history; benchmark sites ask for more.
+inline constexpr int kDemoHistoryEntries = 160;
+inline constexpr int kMostDemoHistoryEntries = 20000;
+
 struct DemoOptions {
     Date today;
     std::string reportFolder;
     DemoVariant variant = DemoVariant::Full;
+    int historyEntries = kDemoHistoryEntries; // 1 to kMostDemoHistoryEntries
 };
 
 // Fills a new store with the demo site; returns the text that tells the demo codes and what

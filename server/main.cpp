@@ -344,13 +344,11 @@ int seedDemoCommand(const Args& args) {
     const std::string path = args.require("db");
     DemoOptions options;
     if (const auto variant = args.get("variant")) {
-        if (*variant == "single-clinic") {
-            options.variant = DemoVariant::SingleClinic;
-        } else if (*variant == "broken-indications") {
-            options.variant = DemoVariant::BrokenIndications;
-        } else {
+        const auto named = demoVariantNamed(*variant);
+        if (!named) {
             throw UsageError("--variant is single-clinic or broken-indications, not " + *variant);
         }
+        options.variant = *named;
     }
     if (const auto history = args.get("history")) {
         options.historyEntries = number(*history, "--history");

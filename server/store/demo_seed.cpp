@@ -811,6 +811,16 @@ void seedUtilityCases(Seeder& s) {
     s.appointment(114, 1, {next, 9 * 60}, "no-show");
 }
 
+std::optional<DemoVariant> demoVariantNamed(std::string_view name) {
+    if (name == "single-clinic") {
+        return DemoVariant::SingleClinic;
+    }
+    if (name == "broken-indications") {
+        return DemoVariant::BrokenIndications;
+    }
+    return std::nullopt;
+}
+
 std::string seedDemo(Database& db, const DemoOptions& options) {
     Transaction tx(db);
     Seeder s{db, options.today, isoDateTime({options.today, 7 * 60})};

@@ -3,7 +3,9 @@
 #include "store/database.h"
 #include "store/dates.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tolvane::server {
 
@@ -24,6 +26,9 @@ struct DemoOptions {
     DemoVariant variant = DemoVariant::Full;
     int historyEntries = kDemoHistoryEntries; // 1 to kMostDemoHistoryEntries
 };
+
+// The variant named as seed-demo's --variant names it; nothing for an unknown name.
+std::optional<DemoVariant> demoVariantNamed(std::string_view name);
 
 // Fills a new store with the demo site; returns the text that tells the demo codes and what
 // each demo patient shows.

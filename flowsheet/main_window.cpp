@@ -3,11 +3,13 @@
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
+#include "flowsheet/preferences/preferences_tab.h"
 #include "flowsheet/record_load.h"
 #include "ui_main_window.h"
 
@@ -72,7 +74,32 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     connect(m_ui->pnlTop, &THeaderPanel::normalLevelWanted, this, [this] { setStaysOnTop(false); });
     connect(m_ui->tsDem, &TDemographicsTab::exitRequested, this, &TfrmTolvane::close);
 
+    createPreferencesAndComplications();
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
+}
+
+void TfrmTolvane::createPreferencesAndComplications() {
+    const RecordSession session{&m_patient, &m_record,
+                                [this](const QString& procedure, const QStringList& literals) {
+                                    return callRemote(procedure, literals);
+                                },
+                                [this] { return today(); }};
+    m_prefTab = new TPreferencesTab(m_ui->tsUp);
+    m_ui->layUp->setContentsMargins(0, 0, 0, 0);
+    m_ui->layUp->addWidget(m_prefTab);
+    m_prefTab->attach(session);
+    connect(m_prefTab, &TPreferencesTab::preferencesApplied, m_ui->pnlTop,
+            &THeaderPanel::showApplied);
+    connect(m_prefTab, &TPreferencesTab::dischargeChanged, m_ui->pnlTop,
+            &THeaderPanel::showDischarged);
+
+    m_compTab = new TComplicationsTab(m_ui->tsComplications);
+    m_ui->layComplications->setContentsMargins(0, 0, 0, 0);
+    m_ui->layComplications->addWidget(m_compTab);
+    m_compTab->attach({&m_patient, &m_visit.complication, session.call, session.today,
+                       [this] { endAfterComplicationFiled(); }});
+    connect(m_compTab, &TComplicationsTab::entryCompleteSheetWanted, this,
+            [this] { m_ui->pcInfo->setCurrentWidget(m_ui->tsHidden); });
 }
 
 TfrmTolvane::~TfrmTolvane() {
@@ -100,6 +127,8 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::takeLastEntry,
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
+        &TfrmTolvane::showPreferences,
+        &TfrmTolvane::prepareComplications,
         &TfrmTolvane::suggestNewPatientDosing,
         &TfrmTolvane::buildSalutation,
         &TfrmTolvane::readOutsideInrsAndPercentInGoal,
@@ -128,6 +157,8 @@ bool TfrmTolvane::FormCreate() {
         }
     }
     m_loading = false;
+    // The dialogs the window opens later exist only once the load is over.
+    m_prefTab->createBridgeCommentDialog(this);
     return true;
 }
 
@@ -314,6 +345,16 @@ TfrmTolvane::Step TfrmTolvane::setUpNewPatient() {
     return Step::next;
 }
 
+TfrmTolvane::Step TfrmTolvane::showPreferences() {
+    m_prefTab->showRecord();
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::prepareComplications() {
+    m_compTab->startVisit();
+    return Step::next;
+}
+
 TfrmTolvane::Step TfrmTolvane::suggestNewPatientDosing() {
     // A new patient's suggested daily dosing, from the clinic's default pill strength, is the
     // new-entry page's once it exists ("Suggested Daily Dosing").
@@ -420,10 +461,35 @@ bool TfrmTolvane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmTolvane::FormClose() {
+    releaseRecord();
+}
+
+void TfrmTolvane::releaseRecord() {
     if (m_recordLocked) {
         m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
         m_recordLocked = false;
     }
+}
+
+void TfrmTolvane::EndWithoutCloseSteps() {
+    m_closeStepsDone = true;
+    hide();
+    endProgram();
+}
+
+void TfrmTolvane::endAfterComplicationFiled() {
+    try {
+        releaseRecord();
+    } catch (const std::exception& e) {
+        // The complication is on file; staying open would only invite filing it twice.
+        if (m_services.reportError) {
+            m_services.reportError(
+                QStringLiteral("The complication was filed, but the record could not be "
+                               "released: %1\r\nIt can be released on the Utilities tab.")
+                    .arg(QString::fromUtf8(e.what())));
+        }
+    }
+    EndWithoutCloseSteps();
 }
 
 void TfrmTolvane::closeEvent(QCloseEvent* event) {
@@ -502,6 +568,13 @@ void TfrmTolvane::pcMainChange(int index) {
             m_returningToTab = false;
             return;
         }
+    }
+    // Leaving the preferences applies them; what cannot be filed keeps the user there.
+    if (left == m_ui->tsUp && shown != m_ui->tsUp && !m_prefTab->tsUpExit()) {
+        m_returningToTab = true;
+        m_ui->pcMain->setCurrentWidget(m_ui->tsUp);
+        m_returningToTab = false;
+        return;
     }
     // No tab but the first one without a clinic.
     if (shown != m_ui->tsDem && m_ui->pnlTop->clinicText().isEmpty()) {

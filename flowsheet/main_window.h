@@ -19,8 +19,10 @@ namespace tolvane {
 class CallLayer;
 class FlowsheetTab;
 class RecordLoad;
+class TComplicationsTab;
 class TDemographicsTab;
 class THeaderPanel;
+class TPreferencesTab;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
 // the help viewer and the splash window belong to the layer above.
@@ -67,6 +69,8 @@ public:
     void FormActivate();
     // The close steps (unlock); the window closes afterwards.
     void FormClose();
+    // Ends the program at once, without the close steps: after what was filed ended the visit.
+    void EndWithoutCloseSteps();
 
     // The inactivity timer's condition and action.
     bool TimeoutCondition() const { return m_loadStage < kStageContactsRead; }
@@ -80,6 +84,8 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    TPreferencesTab& Preferences() const { return *m_prefTab; }
+    TComplicationsTab& Complications() const { return *m_compTab; }
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -104,6 +110,9 @@ protected:
 
 private:
     enum class Step { next, openWindow, endProgram };
+
+    // The preferences tab and the complications sub-tab, with what they tell the window.
+    void createPreferencesAndComplications();
     using LoadStep = Step (TfrmTolvane::*)();
 
     // The load, step by step.
@@ -127,6 +136,8 @@ private:
     Step takeLastEntry();
     Step resumeTempSave();
     Step setUpNewPatient();
+    Step showPreferences();
+    Step prepareComplications();
     Step suggestNewPatientDosing();
     Step buildSalutation();
     Step readOutsideInrsAndPercentInGoal();
@@ -147,6 +158,10 @@ private:
 
     void setStaysOnTop(bool onTop);
     void endProgram();
+    // "TOLV1 UNLOCK" when the load locked the record.
+    void releaseRecord();
+    // The complication was filed alone: the record is released and the program ends.
+    void endAfterComplicationFiled();
     QDate today() const;
     // One call with literal parameters through the call layer; the answer lines.
     QStringList callRemote(const QString& procedure, const QStringList& literals);
@@ -170,7 +185,9 @@ private:
     QString m_outsideLabLocation;
     QString m_statusText;
 
-    FlowsheetTab* m_flowTab = nullptr; // on tsFlow
+    FlowsheetTab* m_flowTab = nullptr;      // on tsFlow
+    TPreferencesTab* m_prefTab = nullptr;   // on tsUp
+    TComplicationsTab* m_compTab = nullptr; // on tsComplications
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

@@ -108,6 +108,7 @@ const Registry& procedures() {
         registerRecordProcedures(r);
         registerDemographicsProcedures(r);
         registerFlowsheetProcedures(r);
+        registerComplicationProcedures(r);
         return r;
     }();
     return registry;

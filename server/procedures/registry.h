@@ -102,6 +102,7 @@ void registerPatientProcedures(Registry& registry);
 void registerRecordProcedures(Registry& registry);
 void registerDemographicsProcedures(Registry& registry);
 void registerFlowsheetProcedures(Registry& registry);
+void registerComplicationProcedures(Registry& registry);
 
 // Runs one call: checks sign-on and context, converts the texts at the wire boundary, and
 // frames the reply. Never throws for anything a client sends.

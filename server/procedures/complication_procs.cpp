@@ -119,7 +119,7 @@ Answer fileComplication(CallContext& ctx) {
         tx.commit();
         return Answer::list({"1"});
     } catch (const ProcedureFailure& refused) {
-        return Answer::list({"0^" + field(refused.what()) + " Nothing was filed."});
+        return Answer::list({"0^" + field(refused.what())});
     }
 }
 

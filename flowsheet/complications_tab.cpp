@@ -188,10 +188,19 @@ void TComplicationsTab::btnFileCClick() {
         return;
     }
     const PatientContext& patient = *m_session.patient;
-    const FilingAnswer answer = ReadFilingAnswer(m_session.call(
-        QStringLiteral("TOLV3 COMPENT"),
-        {patient.patientNumber, patient.userNumber, QString::number(c.code()),
-         ComplicationFiledAloneText(c, today(), patient.userName), ShortDateText(c.date)}));
+    FilingAnswer answer;
+    try {
+        answer = ReadFilingAnswer(m_session.file(
+            QStringLiteral("TOLV3 COMPENT"),
+            {patient.patientNumber, patient.userNumber, QString::number(c.code()),
+             ComplicationFiledAloneText(c, today(), patient.userName), ShortDateText(c.date)}));
+    } catch (const std::exception& e) {
+        // Not filed: the entries stay for another try or for the visit.
+        if (m_session.reportError) {
+            m_session.reportError(QString::fromUtf8(e.what()));
+        }
+        return;
+    }
     if (answer.refused) {
         AlertBox(FilingRefusedText(QStringLiteral("The complication"), answer.reason, {}),
                  kFilingRefusedCaption, kMbIconWarning);

@@ -23,8 +23,12 @@ namespace tolvane {
 struct ComplicationsSession {
     const PatientContext* patient = nullptr;
     PendingComplication* complication = nullptr;
-    RemoteCall call;
+    // A filing: throws broker::EBrokerError, saying that nothing was filed, when the link is
+    // down or breaks during the call.
+    RemoteCall file;
     std::function<QDate()> today;
+    // The general error report.
+    std::function<void(const QString& message)> reportError;
     // Releases the record ("TOLV1 UNLOCK") and ends the program without its close steps.
     std::function<void()> unlockAndEnd;
 };

@@ -3,14 +3,17 @@
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "encounter/harlo_dialog.h"
 #include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
+#include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
 #include "flowsheet/preferences/preferences_tab.h"
 #include "flowsheet/record_load.h"
+#include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
@@ -23,6 +26,14 @@ namespace tolvane {
 namespace {
 
 const QString kApplicationContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
+
+CallArgs LiteralArguments(const QStringList& literals) {
+    CallArgs arguments;
+    for (const QString& literal : literals) {
+        arguments.emplace_back(literal);
+    }
+    return arguments;
+}
 const QString kProgrammerKey = QStringLiteral("ZRPROGMODE");
 // The hospital's own laboratory: an entry from there is no outside lab result.
 const QString kOwnLaboratory = QStringLiteral("NerithMC");
@@ -54,25 +65,29 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
         {&m_patient, [this] { return QDateTime(today(), QTime::currentTime()); },
          // Straight through the broker: corrections stay out of the call history.
          [this](const LogCall& call) { SendLogCall(m_calls.Broker(), call); },
-         [this](const QString& message) {
-             if (m_services.reportError) {
-                 m_services.reportError(message);
-             }
-         }});
+         [this](const QString& message) { reportError(message); }});
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
     connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
+    m_utilitiesTab = new TUtilitiesTab(m_ui->tsSTAT);
+    m_ui->laySTAT->setContentsMargins(0, 0, 0, 0);
+    m_ui->laySTAT->addWidget(m_utilitiesTab);
+    m_ui->tsSTAT->setFocusProxy(m_utilitiesTab);
+    m_utilitiesTab->attach(recordSession());
+    connect(m_ui->mnuUtilities, &QAction::triggered, this, &TfrmTolvane::mnuUtilitiesClick);
     // The header and the Demographics tab: their part of the load and their handlers.
-    m_recordLoad = std::make_unique<RecordLoad>(
-        RecordSession{&m_patient, &m_record,
-                      [this](const QString& procedure, const QStringList& literals) {
-                          return callRemote(procedure, literals);
-                      },
-                      [this] { return today(); }},
-        *m_ui->pnlTop, *m_ui->tsDem);
+    m_recordLoad = std::make_unique<RecordLoad>(recordSession(), *m_ui->pnlTop, *m_ui->tsDem);
     LinkHeaderAndDemographics(*m_ui->pnlTop, *m_ui->tsDem);
     connect(m_ui->pnlTop, &THeaderPanel::normalLevelWanted, this, [this] { setStaysOnTop(false); });
     connect(m_ui->tsDem, &TDemographicsTab::exitRequested, this, &TfrmTolvane::close);
+    // The Exit tab follows the clinic and the indication the header shows.
+    attachExitTab();
+    connect(m_ui->pnlTop, &THeaderPanel::clinicConfigurationApplied, m_ui->tsExit,
+            &TExitTab::applyClinicConfiguration);
+    connect(m_ui->pnlTop, &THeaderPanel::primaryIcd9Changed, m_ui->tsExit,
+            &TExitTab::showPrimaryIcd9);
+    // Created hidden; the completion prepares and shows it.
+    m_harlo = new TfrmHarlo(this);
 
     createPreferencesAndComplications();
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
@@ -92,11 +107,21 @@ void TfrmTolvane::createPreferencesAndComplications() {
             &THeaderPanel::showApplied);
     connect(m_prefTab, &TPreferencesTab::dischargeChanged, m_ui->pnlTop,
             &THeaderPanel::showDischarged);
+    connect(m_prefTab, &TPreferencesTab::dischargeChanged, m_ui->tsExit, &TExitTab::setDischarged);
+    connect(m_prefTab, &TPreferencesTab::noDrawDaysChanged, m_ui->tsExit,
+            &TExitTab::showNoDrawDays);
+    connect(m_prefTab, &TPreferencesTab::drawRestrictionClosed, m_ui->tsExit,
+            &TExitTab::hideNoDrawDays);
 
     m_compTab = new TComplicationsTab(m_ui->tsComplications);
     m_ui->layComplications->setContentsMargins(0, 0, 0, 0);
     m_ui->layComplications->addWidget(m_compTab);
-    m_compTab->attach({&m_patient, &m_visit.complication, session.call, session.today,
+    m_compTab->attach({&m_patient, &m_visit.complication,
+                       [this](const QString& procedure, const QStringList& literals) {
+                           m_calls.CallFiling(procedure, LiteralArguments(literals));
+                           return m_calls.Results();
+                       },
+                       session.today, [this](const QString& message) { reportError(message); },
                        [this] { endAfterComplicationFiled(); }});
     connect(m_compTab, &TComplicationsTab::entryCompleteSheetWanted, this,
             [this] { m_ui->pcInfo->setCurrentWidget(m_ui->tsHidden); });
@@ -129,6 +154,7 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::setUpNewPatient,
         &TfrmTolvane::showPreferences,
         &TfrmTolvane::prepareComplications,
+        &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
         &TfrmTolvane::buildSalutation,
         &TfrmTolvane::readOutsideInrsAndPercentInGoal,
@@ -171,6 +197,7 @@ TfrmTolvane::Step TfrmTolvane::beginLoad() {
     m_outsideLabLocation.clear();
     m_history = History();
     m_flowTab->showHistory(nullptr);
+    attachExitTab();
     m_loadStage = kStageCreating;
     return Step::next;
 }
@@ -355,6 +382,12 @@ TfrmTolvane::Step TfrmTolvane::prepareComplications() {
     return Step::next;
 }
 
+TfrmTolvane::Step TfrmTolvane::showNextDraw() {
+    // The loaded next appointment (a new patient's visit date), the no-draw days, discharge.
+    m_ui->tsExit->showRecord();
+    return Step::next;
+}
+
 TfrmTolvane::Step TfrmTolvane::suggestNewPatientDosing() {
     // A new patient's suggested daily dosing, from the clinic's default pill strength, is the
     // new-entry page's once it exists ("Suggested Daily Dosing").
@@ -388,7 +421,7 @@ TfrmTolvane::Step TfrmTolvane::colourLastInr() {
 }
 
 TfrmTolvane::Step TfrmTolvane::disableMissedAppointmentLetter() {
-    // Without a loaded next appointment the letters disable the missed-appointment letter.
+    m_ui->tsExit->disableMissedAppointmentLetter();
     return Step::next;
 }
 
@@ -482,12 +515,9 @@ void TfrmTolvane::endAfterComplicationFiled() {
         releaseRecord();
     } catch (const std::exception& e) {
         // The complication is on file; staying open would only invite filing it twice.
-        if (m_services.reportError) {
-            m_services.reportError(
-                QStringLiteral("The complication was filed, but the record could not be "
-                               "released: %1\r\nIt can be released on the Utilities tab.")
-                    .arg(QString::fromUtf8(e.what())));
-        }
+        reportError(QStringLiteral("The complication was filed, but the record could not be "
+                                   "released: %1\r\nIt can be released on the Utilities tab.")
+                        .arg(QString::fromUtf8(e.what())));
     }
     EndWithoutCloseSteps();
 }
@@ -499,9 +529,7 @@ void TfrmTolvane::closeEvent(QCloseEvent* event) {
             FormClose();
         } catch (const std::exception& e) {
             // The user asked to leave; a link that failed on the way out does not keep them.
-            if (m_services.reportError) {
-                m_services.reportError(QString::fromUtf8(e.what()));
-            }
+            reportError(QString::fromUtf8(e.what()));
         }
     }
     event->accept();
@@ -550,6 +578,11 @@ void TfrmTolvane::mnuHelpBrokerClick() {
 void TfrmTolvane::mnuFlowSheetClick() {
     m_ui->pcMain->setCurrentWidget(m_ui->tsFlow);
     m_ui->tsFlow->setFocus();
+}
+
+void TfrmTolvane::mnuUtilitiesClick() {
+    m_ui->pcMain->setCurrentWidget(m_ui->tsSTAT);
+    m_ui->tsSTAT->setFocus();
 }
 
 void TfrmTolvane::pcMainChange(int index) {
@@ -605,13 +638,36 @@ TDemographicsTab& TfrmTolvane::Demographics() const {
     return *m_ui->tsDem;
 }
 
+RecordSession TfrmTolvane::recordSession() {
+    return {&m_patient, &m_record,
+            [this](const QString& procedure, const QStringList& literals) {
+                return callRemote(procedure, literals);
+            },
+            [this] { return today(); }};
+}
+
+TExitTab& TfrmTolvane::ExitTab() const {
+    return *m_ui->tsExit;
+}
+
+TfrmHarlo& TfrmTolvane::EncounterDialog() const {
+    return *m_harlo;
+}
+
+void TfrmTolvane::attachExitTab() {
+    m_ui->tsExit->attach({&m_patient, &m_record, &m_visit.exitChoices, [this] { return today(); },
+                          [this] { return m_ui->pnlTop->lastInrDateText(); }});
+}
+
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {
-    CallArgs arguments;
-    for (const QString& literal : literals) {
-        arguments.emplace_back(literal);
-    }
-    m_calls.CallRemote(procedure, arguments);
+    m_calls.CallRemote(procedure, LiteralArguments(literals));
     return m_calls.Results();
+}
+
+void TfrmTolvane::reportError(const QString& message) const {
+    if (m_services.reportError) {
+        m_services.reportError(message);
+    }
 }
 
 QDate TfrmTolvane::today() const {

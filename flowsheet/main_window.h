@@ -4,6 +4,7 @@
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
 #include "flowsheet/model/visit.h"
+#include "flowsheet/record_session.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -21,6 +22,9 @@ class FlowsheetTab;
 class RecordLoad;
 class TComplicationsTab;
 class TDemographicsTab;
+class TUtilitiesTab;
+class TExitTab;
+class TfrmHarlo;
 class THeaderPanel;
 class TPreferencesTab;
 
@@ -86,6 +90,9 @@ public:
     TDemographicsTab& Demographics() const;
     TPreferencesTab& Preferences() const { return *m_prefTab; }
     TComplicationsTab& Complications() const { return *m_compTab; }
+    TExitTab& ExitTab() const;
+    // The encounter dialog, created hidden for the run.
+    TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -99,6 +106,7 @@ public:
     void mnuHelpBrokerClick();
     void mnuAboutClick();
     void mnuFlowSheetClick();
+    void mnuUtilitiesClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -138,6 +146,7 @@ private:
     Step setUpNewPatient();
     Step showPreferences();
     Step prepareComplications();
+    Step showNextDraw();
     Step suggestNewPatientDosing();
     Step buildSalutation();
     Step readOutsideInrsAndPercentInGoal();
@@ -157,14 +166,19 @@ private:
     void pcMainChange(int index);
 
     void setStaysOnTop(bool onTop);
+    void attachExitTab();
     void endProgram();
     // "TOLV1 UNLOCK" when the load locked the record.
     void releaseRecord();
     // The complication was filed alone: the record is released and the program ends.
     void endAfterComplicationFiled();
     QDate today() const;
+    // What a tab needs to work on the record: the patient, the record, calls and today.
+    RecordSession recordSession();
     // One call with literal parameters through the call layer; the answer lines.
     QStringList callRemote(const QString& procedure, const QStringList& literals);
+    // The general error report.
+    void reportError(const QString& message) const;
 
     std::unique_ptr<Ui::TfrmTolvane> const m_ui;
     CallLayer& m_calls;
@@ -185,9 +199,11 @@ private:
     QString m_outsideLabLocation;
     QString m_statusText;
 
-    FlowsheetTab* m_flowTab = nullptr;      // on tsFlow
-    TPreferencesTab* m_prefTab = nullptr;   // on tsUp
-    TComplicationsTab* m_compTab = nullptr; // on tsComplications
+    FlowsheetTab* m_flowTab = nullptr;       // on tsFlow
+    TPreferencesTab* m_prefTab = nullptr;    // on tsUp
+    TComplicationsTab* m_compTab = nullptr;  // on tsComplications
+    TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
+    TfrmHarlo* m_harlo = nullptr;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

@@ -52,11 +52,11 @@ TPreferencesTab::TPreferencesTab(QWidget* parent)
     connect(ui.memPeople, &QPlainTextEdit::textChanged, this, [this] { m_personsEdited = true; });
     connect(ui.ckbPmsg, &QCheckBox::toggled, this, &TPreferencesTab::ckbPmsgClick);
     connect(ui.ckbRestrict, &QCheckBox::toggled, this, &TPreferencesTab::ckbRestrictClick);
-    const QCheckBox* days[] = {ui.ckbRM, ui.ckbRT, ui.ckbRW, ui.ckbRTh, ui.ckbRF};
-    for (std::size_t day = 0; day < std::size(days); ++day) {
-        connect(days[day], &QCheckBox::toggled, this, [this, day](bool checked) {
+    // The draw-day check takes the no-draw days from the boxes as they stand.
+    for (QCheckBox* day : dayBoxes()) {
+        connect(day, &QCheckBox::toggled, this, [this] {
             if (m_session.record) {
-                m_session.record->noDrawDays.days[day] = checked;
+                m_session.record->noDrawDays = NoDrawDaysFromBoxes(checkedDays());
             }
         });
     }
@@ -153,9 +153,11 @@ void TPreferencesTab::showRecord() {
     ui.edtStop->setText(standing.stopDate);
     ui.ckbNoStop->setChecked(record.header.stopIndefinite());
 
+    // As the load read them: its label and text stay until the user changes the days.
     const NoDrawDays noDraw = record.noDrawDays;
-    QCheckBox* const days[] = {ui.ckbRM, ui.ckbRT, ui.ckbRW, ui.ckbRTh, ui.ckbRF};
-    for (std::size_t day = 0; day < std::size(days); ++day) {
+    const auto days = dayBoxes();
+    for (std::size_t day = 0; day < days.size(); ++day) {
+        const QSignalBlocker quiet(days[day]);
         days[day]->setChecked(noDraw.days[day]);
     }
     if (noDraw.present()) {
@@ -262,24 +264,38 @@ void TPreferencesTab::ckbRestrictClick(bool checked) {
     m_ui->pnlRestrict->setVisible(checked);
 }
 
+std::array<QCheckBox*, 5> TPreferencesTab::dayBoxes() const {
+    return {m_ui->ckbRM, m_ui->ckbRT, m_ui->ckbRW, m_ui->ckbRTh, m_ui->ckbRF};
+}
+
+std::array<bool, 5> TPreferencesTab::checkedDays() const {
+    std::array<bool, 5> days{};
+    const auto boxes = dayBoxes();
+    for (std::size_t day = 0; day < boxes.size(); ++day) {
+        days[day] = boxes[day]->isChecked();
+    }
+    return days;
+}
+
 void TPreferencesTab::btnROKClick() {
     m_ui->btnROK->setText(QStringLiteral("&Revise"));
-    const Ui::TPreferencesTab& ui = *m_ui;
     PatientRecord& record = *m_session.record;
-    record.noDrawDays =
-        NoDrawDaysFromBoxes({ui.ckbRM->isChecked(), ui.ckbRT->isChecked(), ui.ckbRW->isChecked(),
-                             ui.ckbRTh->isChecked(), ui.ckbRF->isChecked()});
+    record.noDrawDays = NoDrawDaysFromBoxes(checkedDays());
     AlertBox(QStringLiteral("Changes will be made upon completion of the visit."),
              QStringLiteral("Changes Applied on Completion"), kMbIconInformation);
-    Q_EMIT noDrawDaysChanged(record.noDrawDays.text);
+    Q_EMIT noDrawDaysChanged(record.noDrawDays.label);
 }
 
 void TPreferencesTab::btnRCanClick() {
     Ui::TPreferencesTab& ui = *m_ui;
+    // "X" closes the restriction without changing the days held.
+    const NoDrawDays held = m_session.record->noDrawDays;
     ui.ckbRestrict->setChecked(false);
-    for (QCheckBox* day : {ui.ckbRM, ui.ckbRT, ui.ckbRW, ui.ckbRTh, ui.ckbRF}) {
+    for (QCheckBox* day : dayBoxes()) {
         day->setChecked(false);
     }
+    m_session.record->noDrawDays = held;
+    m_session.record->noDrawDays.days = {};
     ui.btnROK->setText(QStringLiteral("&OK"));
     Q_EMIT drawRestrictionClosed();
 }

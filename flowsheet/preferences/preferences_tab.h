@@ -4,6 +4,7 @@
 #include "flowsheet/record_session.h"
 
 #include <QWidget>
+#include <array>
 #include <memory>
 
 class QCheckBox;
@@ -64,9 +65,9 @@ Q_SIGNALS:
     // "d/c from clinic" was checked or unchecked: the header, the next draw and the lab orders
     // follow.
     void dischargeChanged(bool discharged);
-    // The restriction panel's OK: the Exit tab shows "Do NOT draw on:" with the days (digits
-    // "1" Monday to "5" Friday; PatientRecord::noDrawDays holds their label).
-    void noDrawDaysChanged(const QString& days);
+    // The restriction panel's OK: the Exit tab shows "Do NOT draw on:" with the days as words
+    // ("Mon Thurs"); PatientRecord::noDrawDays holds them as digits too.
+    void noDrawDaysChanged(const QString& label);
     // The restriction panel's X: the Exit tab hides "Do NOT draw on:".
     void drawRestrictionClosed();
 
@@ -78,6 +79,9 @@ private:
     PreferenceChoices typedChoices() const;
     StandingData typedStanding() const;
     QLineEdit* boxOf(StandingBox box) const;
+    // "No draws on:" Monday to Friday.
+    std::array<QCheckBox*, 5> dayBoxes() const;
+    std::array<bool, 5> checkedDays() const;
     QWidget* focusTargetOf(StandingBox box) const;
     // The focus left a box that must not be left empty.
     void boxExit(StandingBox box);

@@ -237,3 +237,18 @@ TEST_F(ComplicationsTest, NewPatientCannotFileAlone) {
     EXPECT_FALSE(button("btnFileC")->isEnabled());
     EXPECT_TRUE(button("btnCCom")->isEnabled());
 }
+
+TEST_F(ComplicationsTest, ServerGoneSaysNothingWasFiledAndKeepsTheEntries) {
+    open("101");
+    box("ckbMinorC")->click();
+    site.stop();
+    AlertScript boxes;
+    boxes.answer(kIdOk);
+    button("btnFileC")->click();
+    ASSERT_EQ(w->errors.size(), 1);
+    EXPECT_TRUE(w->errors[0].contains("The connection to the server was lost; nothing was filed"))
+        << w->errors[0].toStdString();
+    EXPECT_EQ(w->programEnds, 0);
+    EXPECT_TRUE(box("ckbMinorC")->isChecked());
+    EXPECT_EQ(pending().code(), 10);
+}

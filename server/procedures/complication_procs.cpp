@@ -102,7 +102,7 @@ Answer fileComplication(CallContext& ctx) {
     try {
         Transaction tx(ctx.db());
         const ComplicationRequest r = readRequest(ctx);
-        refuseIfLockedByAnother(ctx, r.patientId);
+        requireRecordLockHeld(ctx, r.patientId);
         refuseWhileVisitSavedUnfinished(ctx, r.patientId);
         const auto existing = entryOfDate(ctx.db(), r.patientId, r.date);
         const std::int64_t entry =
@@ -136,7 +136,8 @@ void registerComplicationProcedures(Registry& registry) {
     //   next "TOLV1 FLOWTT" shows it as that entry's complication line.
     // - Refused, nothing changed: a patient not in the file, another user's number, a code
     //   that no choice of complications makes, a text with a line break, a date that cannot be
-    //   read or lies in the future, a record another user has open, a visit saved unfinished.
+    //   read or lies in the future, a caller who does not hold the record's lock, a visit saved
+    //   unfinished.
     // - The audit trail gets the entry and the line.
     registry.add("TOLV3 COMPENT", Access::Context, fileComplication,
                  std::string(kAnticoagulationOption));

@@ -55,6 +55,8 @@ protected:
     bool shown(const char* name) const {
         return w->find<QWidget>(name)->isVisibleTo(w->window.get());
     }
+    // A control of another tab, which is not in front: shown there or hidden.
+    bool shownOnItsTab(const char* name) const { return !w->find<QWidget>(name)->isHidden(); }
     const PatientRecord& record() const { return w->record; }
     // "&Apply" answering the boxes it shows with OK; their captions.
     QStringList apply(int boxes = 0) {
@@ -208,8 +210,10 @@ TEST_F(PreferencesTest, DrawDayRestriction) {
     EXPECT_TRUE(shown("pnlRestrict"));
     box("ckbRM")->click();
     box("ckbRTh")->click();
-    // The boxes as they stand are what the draw-day check rebuilds from.
+    // The boxes as they stand are what the draw-day check takes.
     EXPECT_EQ(record().noDrawDays.days, (std::array<bool, 5>{true, false, false, true, false}));
+    EXPECT_EQ(record().noDrawDays.text, "14");
+    EXPECT_FALSE(shownOnItsTab("pnlNoDraw"));
     {
         AlertScript boxes;
         boxes.answer(kIdOk);
@@ -220,9 +224,11 @@ TEST_F(PreferencesTest, DrawDayRestriction) {
         EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Information);
     }
     ASSERT_EQ(changed.size(), 1);
-    EXPECT_EQ(changed.at(0).at(0).toString(), "14");
+    EXPECT_EQ(changed.at(0).at(0).toString(), "Mon Thurs");
     EXPECT_EQ(record().noDrawDays.text, "14");
-    EXPECT_EQ(record().noDrawDays.label, "Mon Thurs");
+    // The Exit tab shows them.
+    EXPECT_TRUE(shownOnItsTab("pnlNoDraw"));
+    EXPECT_EQ(label("lblNoDraw"), "Mon Thurs");
     EXPECT_EQ(w->find<QPushButton>("btnROK")->text(), "&Revise");
 
     w->find<QPushButton>("btnRCan")->click();
@@ -231,8 +237,10 @@ TEST_F(PreferencesTest, DrawDayRestriction) {
     EXPECT_FALSE(box("ckbRestrict")->isChecked());
     EXPECT_FALSE(box("ckbRM")->isChecked());
     EXPECT_EQ(w->find<QPushButton>("btnROK")->text(), "&OK");
+    EXPECT_FALSE(shownOnItsTab("pnlNoDraw"));
     // "X" leaves the days already held.
     EXPECT_EQ(record().noDrawDays.text, "14");
+    EXPECT_EQ(record().noDrawDays.days, (std::array<bool, 5>{}));
 }
 
 TEST_F(PreferencesTest, DischargeAndBack) {
@@ -249,6 +257,10 @@ TEST_F(PreferencesTest, DischargeAndBack) {
     }
     EXPECT_EQ(label("lblComplex"), "Inactive Patient");
     EXPECT_TRUE(shown("lblComplex"));
+    // The Exit tab: no next draw, no orders.
+    EXPECT_FALSE(shownOnItsTab("gbxReturnForINR"));
+    EXPECT_FALSE(box("ckbINROrder")->isChecked());
+    EXPECT_FALSE(box("ckbINROrder")->isEnabled());
     EXPECT_TRUE(apply().isEmpty());
     EXPECT_EQ(record().applied.complexity, 2);
     EXPECT_TRUE(record().preferences.discharged);
@@ -262,6 +274,8 @@ TEST_F(PreferencesTest, DischargeAndBack) {
     EXPECT_TRUE(w->find<QRadioButton>("rbComp")->isEnabled());
     EXPECT_EQ(label("lblComplex"), "Complex Patient");
     EXPECT_FALSE(shown("lblComplex"));
+    EXPECT_TRUE(shownOnItsTab("gbxReturnForINR"));
+    EXPECT_TRUE(box("ckbINROrder")->isChecked());
     ASSERT_EQ(discharge.size(), 2);
     EXPECT_TRUE(discharge.at(0).at(0).toBool());
     EXPECT_FALSE(discharge.at(1).at(0).toBool());

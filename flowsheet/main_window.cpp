@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <exception>
 
 namespace tolvane {
@@ -26,6 +27,17 @@ namespace tolvane {
 namespace {
 
 const QString kApplicationContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
+
+// A page taller than a small screen scrolls, rather than squeezing the header above it.
+QScrollArea* Scrolled(QWidget* page, QWidget* sheet) {
+    auto* area = new QScrollArea(sheet);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(page);
+    page->setAutoFillBackground(false);
+    return area;
+}
 
 CallArgs LiteralArguments(const QStringList& literals) {
     CallArgs arguments;
@@ -99,9 +111,9 @@ void TfrmTolvane::createPreferencesAndComplications() {
                                     return callRemote(procedure, literals);
                                 },
                                 [this] { return today(); }};
-    m_prefTab = new TPreferencesTab(m_ui->tsUp);
+    m_prefTab = new TPreferencesTab;
     m_ui->layUp->setContentsMargins(0, 0, 0, 0);
-    m_ui->layUp->addWidget(m_prefTab);
+    m_ui->layUp->addWidget(Scrolled(m_prefTab, m_ui->tsUp));
     m_prefTab->attach(session);
     connect(m_prefTab, &TPreferencesTab::preferencesApplied, m_ui->pnlTop,
             &THeaderPanel::showApplied);
@@ -113,9 +125,9 @@ void TfrmTolvane::createPreferencesAndComplications() {
     connect(m_prefTab, &TPreferencesTab::drawRestrictionClosed, m_ui->tsExit,
             &TExitTab::hideNoDrawDays);
 
-    m_compTab = new TComplicationsTab(m_ui->tsComplications);
+    m_compTab = new TComplicationsTab;
     m_ui->layComplications->setContentsMargins(0, 0, 0, 0);
-    m_ui->layComplications->addWidget(m_compTab);
+    m_ui->layComplications->addWidget(Scrolled(m_compTab, m_ui->tsComplications));
     m_compTab->attach({&m_patient, &m_visit.complication,
                        [this](const QString& procedure, const QStringList& literals) {
                            m_calls.CallFiling(procedure, LiteralArguments(literals));

@@ -134,6 +134,9 @@ std::optional<StandingProblem> DateProblem(StandingBox box, const QString& name,
     if (text.isEmpty() || text == loaded || ReadShortDate(text, today).isValid()) {
         return std::nullopt;
     }
+    if (auto problem = FiledTextProblem(text, name)) {
+        return StandingProblem{box, *problem, kFiledTextCaption};
+    }
     const bool words = box != StandingBox::stopDate;
     if (words ? IsDateWord(text) : IsStopWord(text)) {
         return std::nullopt;
@@ -249,6 +252,9 @@ std::optional<StandingProblem> CheckStandingBox(StandingBox box, const StandingD
         if (typed.duration.isEmpty() || typed.duration == loaded.duration ||
             IsDuration(typed.duration)) {
             return std::nullopt;
+        }
+        if (auto problem = FiledTextProblem(typed.duration, kDurationName)) {
+            return StandingProblem{box, *problem, kFiledTextCaption};
         }
         return StandingProblem{box,
                                QStringLiteral("The %1 \"%2\" is not a number of days.\r\nPlease "

@@ -102,6 +102,7 @@ TEST_F(PreferencesTest, LoadShowsTheRecord) {
     open("102", {kIdOk}); // the reminder due today
     EXPECT_TRUE(box("ckbMsg")->isChecked());
     EXPECT_TRUE(box("ckbAMmeds")->isChecked());
+    EXPECT_TRUE(shownOnItsTab("lblAM"));
     EXPECT_TRUE(box("ckbSA")->isChecked());
     EXPECT_TRUE(box("ckbPmsg")->isChecked());
     EXPECT_TRUE(memo("memPeople")->isEnabled());
@@ -174,6 +175,7 @@ TEST_F(PreferencesTest, ApplyShowsTheChoicesInTheHeader) {
     EXPECT_TRUE(shown("lblComplex"));
     ASSERT_EQ(morning.size(), 4);
     EXPECT_TRUE(morning.last().at(0).toBool());
+    EXPECT_TRUE(shownOnItsTab("lblAM"));
     EXPECT_EQ(record().applied.morningMedsFlag, "1");
     EXPECT_EQ(record().applied.messagePermission, "1");
     EXPECT_EQ(record().applied.signedAgreementFlag, "N");
@@ -199,6 +201,7 @@ TEST_F(PreferencesTest, ApplyShowsTheChoicesInTheHeader) {
     box("ckbAMmeds")->click();
     tabs()->setCurrentWidget(w->find<QWidget>("tsFlow"));
     EXPECT_EQ(record().applied.morningMedsFlag, "0");
+    EXPECT_FALSE(shownOnItsTab("lblAM"));
 }
 
 TEST_F(PreferencesTest, DrawDayRestriction) {

@@ -6,6 +6,7 @@
 #include "encounter/harlo_dialog.h"
 #include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
+#include "flowsheet/edit_menu.h"
 #include "flowsheet/entry/new_entry_tab.h"
 #include "flowsheet/entry/outside_lab_tab.h"
 #include "flowsheet/exit/exit_tab.h"
@@ -18,9 +19,12 @@
 #include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QWindow>
@@ -43,14 +47,10 @@ QScrollArea* Scrolled(QWidget* page, QWidget* sheet) {
     return area;
 }
 
-CallArgs LiteralArguments(const QStringList& literals) {
-    CallArgs arguments;
-    for (const QString& literal : literals) {
-        arguments.emplace_back(literal);
-    }
-    return arguments;
-}
 const QString kProgrammerKey = QStringLiteral("ZRPROGMODE");
+CallArgs LiteralArgs(const QStringList& literals) {
+    return {literals.begin(), literals.end()};
+}
 
 } // namespace
 
@@ -62,6 +62,12 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_ui->pcInfo->setTabVisible(m_ui->pcInfo->indexOf(m_ui->tsHidden), false);
     QAction* separator = m_ui->mnuHelp->insertSeparator(m_ui->mnuHelpBroker);
     separator->setObjectName(QStringLiteral("N1"));
+    m_ui->mnuEdit->insertSeparator(m_ui->mnuCut)->setObjectName(QStringLiteral("splEdit"));
+    connect(m_ui->mnuEdit, &QMenu::aboutToShow, this, &TfrmTolvane::mnuEditClick);
+    connect(m_ui->mnuUndo, &QAction::triggered, this, [this] { EditUndo(m_editTarget); });
+    connect(m_ui->mnuCut, &QAction::triggered, this, [this] { EditCut(m_editTarget); });
+    connect(m_ui->mnuCopy, &QAction::triggered, this, [this] { EditCopy(m_editTarget); });
+    connect(m_ui->mnuPaste, &QAction::triggered, this, [this] { EditPaste(m_editTarget); });
 
     connect(m_ui->mnuExit, &QAction::triggered, this, &TfrmTolvane::mnuExitClick);
     connect(m_ui->mnuTolvaneHelp, &QAction::triggered, this, &TfrmTolvane::mnuTolvaneHelpClick);
@@ -129,12 +135,8 @@ void TfrmTolvane::createPreferencesAndComplications() {
     m_compTab = new TComplicationsTab;
     m_ui->layComplications->setContentsMargins(0, 0, 0, 0);
     m_ui->layComplications->addWidget(Scrolled(m_compTab, m_ui->tsComplications));
-    m_compTab->attach({&m_patient, &m_visit.complication,
-                       [this](const QString& procedure, const QStringList& literals) {
-                           m_calls.CallFiling(procedure, LiteralArguments(literals));
-                           return m_calls.Results();
-                       },
-                       session.today, [this](const QString& message) { reportError(message); },
+    m_compTab->attach({&m_patient, &m_visit.complication, session.file, session.today,
+                       [this](const QString& message) { reportError(message); },
                        [this] { endAfterComplicationFiled(); }});
     connect(m_compTab, &TComplicationsTab::entryCompleteSheetWanted, this,
             [this] { m_ui->pcInfo->setCurrentWidget(m_ui->tsHidden); });
@@ -643,6 +645,17 @@ void TfrmTolvane::mnuFlowSheetClick() {
     m_ui->tsFlow->setFocus();
 }
 
+void TfrmTolvane::mnuEditClick() {
+    m_editTarget = EditTarget(QApplication::focusWidget());
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    const EditMenuState state =
+        EditStateOf(m_editTarget, clipboard != nullptr && clipboard->hasText());
+    m_ui->mnuUndo->setEnabled(state.undo);
+    m_ui->mnuCut->setEnabled(state.cut);
+    m_ui->mnuCopy->setEnabled(state.copy);
+    m_ui->mnuPaste->setEnabled(state.paste);
+}
+
 void TfrmTolvane::mnuUtilitiesClick() {
     m_ui->pcMain->setCurrentWidget(m_ui->tsSTAT);
     m_ui->tsSTAT->setFocus();
@@ -815,7 +828,11 @@ RecordSession TfrmTolvane::recordSession() {
             [this](const QString& procedure, const QStringList& literals) {
                 return callRemote(procedure, literals);
             },
-            [this] { return today(); }};
+            [this] { return today(); },
+            [this](const QString& procedure, const QStringList& literals) {
+                m_calls.CallFiling(procedure, LiteralArgs(literals));
+                return m_calls.Results();
+            }};
 }
 
 TExitTab& TfrmTolvane::ExitTab() const {
@@ -832,7 +849,7 @@ void TfrmTolvane::attachExitTab() {
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {
-    m_calls.CallRemote(procedure, LiteralArguments(literals));
+    m_calls.CallRemote(procedure, LiteralArgs(literals));
     return m_calls.Results();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -116,6 +117,8 @@ public:
     void mnuEnterOutsideLabClick();
     void mnuNewFlowSheetEntryClick();
     void mnuUtilitiesClick();
+    // Opening the Edit menu: its target and which of its commands apply.
+    void mnuEditClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -227,6 +230,7 @@ private:
     TPreferencesTab* m_prefTab = nullptr;     // on tsUp
     TComplicationsTab* m_compTab = nullptr;   // on tsComplications
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
+    QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change

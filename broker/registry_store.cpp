@@ -192,32 +192,33 @@ void DeleteRegValue(RegistryRoot root, const QString& key, const QString& name) 
     }
 }
 
-QStringList ListRegValueNames(RegistryRoot root, const QString& key) {
-    const auto settings = Open(root);
-    if (!EnterExisting(*settings, key)) {
-        return {};
-    }
-    QStringList names;
-    for (const QString& stored : settings->childKeys()) {
-        names << UnescapeName(stored);
-    }
-    return names;
-}
+namespace {
 
-QStringList ListRegValueNamesWithOldNames(RegistryRoot root, const QString& key) {
+// The names of the key's values, and with oldNames those that old names' subkeys hold.
+QStringList ValueNames(RegistryRoot root, const QString& key, bool oldNames) {
     const auto settings = Open(root);
     if (!EnterExisting(*settings, key)) {
         return {};
     }
     QStringList names;
-    for (const QString& stored : settings->allKeys()) {
-        // The subkeys an old name made hold unescaped names.
+    for (const QString& stored : oldNames ? settings->allKeys() : settings->childKeys()) {
+        // What sits in a subkey was written unescaped.
         const QString name = stored.contains('/') ? stored : UnescapeName(stored);
         if (!names.contains(name, Qt::CaseInsensitive)) {
             names << name;
         }
     }
     return names;
+}
+
+} // namespace
+
+QStringList ListRegValueNames(RegistryRoot root, const QString& key) {
+    return ValueNames(root, key, false);
+}
+
+QStringList ListRegValueNamesWithOldNames(RegistryRoot root, const QString& key) {
+    return ValueNames(root, key, true);
 }
 
 } // namespace tolvane::broker

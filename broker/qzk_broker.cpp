@@ -3,6 +3,7 @@
 #include "broker/encipher.h"
 #include "broker/qzk_winsock.h"
 #include "broker/registry_store.h"
+#include "broker/server_entry.h"
 #include "broker/wire_text.h"
 
 #include <QApplication>
@@ -281,6 +282,10 @@ void TQZKBroker::connectLink() {
             }
             m_link->IsBackwardsCompatible = m_backwardCompatible;
             m_link->OldConnectionOnly = m_oldConnectionOnly;
+            m_link->CallbackPeers.clear();
+            for (const QString& peer : CallbackPeersOf(m_server, m_listenerPort)) {
+                m_link->CallbackPeers.push_back(ToWire(peer));
+            }
             m_linkHandle =
                 m_link->Connect(m_debugMode, ToWire(m_server), m_callTimeLimit, m_listenerPort);
             openedHere = true;

@@ -324,6 +324,7 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
     }
     const net::Deadline deadline =
         debugMode ? net::Deadline{} : net::DeadlineAfter(kHandshakeLimitSeconds);
+    const std::vector<std::string> allowed = callbackPeerAddresses(serverAddress, deadline);
     net::NativeSocket accepted = net::kNoSocket;
     for (;;) {
         std::string peer;
@@ -333,11 +334,16 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
             RaiseLinkError("accept", code);
         }
         // Only the server we asked may take the link; anyone else is turned away.
-        if (peer == serverAddress) {
+        if (std::find(allowed.begin(), allowed.end(), peer) != allowed.end()) {
             break;
         }
         net::SetLingerZero(accepted);
         net::CloseSocket(accepted);
+        if (debugMode) {
+            DebugWindow()(QString::fromStdString(
+                "Refused a connection back from " + peer + ": only the server (" + serverAddress +
+                ") and the addresses its server list entry names may connect back."));
+        }
     }
     socket = AddChannel(accepted, kCallbackMarker, debugMode);
     net::SetLingerZero(listening);
@@ -345,6 +351,19 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
         RaiseLinkError("closesocket (listening)", code);
     }
     return 0;
+}
+
+std::vector<std::string> TQZKWinsock::callbackPeerAddresses(const std::string& serverAddress,
+                                                            const net::Deadline& deadline) const {
+    std::vector<std::string> addresses{serverAddress};
+    for (const std::string& peer : CallbackPeers) {
+        net::HostAddress resolved;
+        // A name that does not resolve allows nobody.
+        if (net::LookupIPv4(peer, resolved, deadline) == 0) {
+            addresses.push_back(resolved.dotted);
+        }
+    }
+    return addresses;
 }
 
 std::string TQZKWinsock::BuildCallbackCall(const std::string& rpcVersion, const std::string& name,

@@ -333,6 +333,19 @@ TEST_F(BrokerTest, DivisionIsSetOrChosenAfterASignOnWithoutWindow) {
     }
 }
 
+TEST_F(BrokerTest, ServerListEntryNamesWhereACallbackServerMayConnectBackFrom) {
+    FakeServer server(ServeCallbackCalls(SiteCalls(), {"127.0.0.2"}));
+    WriteRegText(RegistryRoot::currentUser, kServersKey,
+                 "127.0.0.1," + QString::number(server.port()), "10.9.9.9; 127.0.0.2");
+    auto broker = Make(server);
+    broker->setOldConnectionOnly(true);
+    broker->setConnected(true);
+    ASSERT_TRUE(broker->Connected()) << broker->LastErrorText().toStdString();
+    broker->setRemoteProcedure("ECHO");
+    broker->Execute();
+    EXPECT_EQ(broker->Results().value(0), "ECHO");
+}
+
 TEST_F(BrokerTest, ResultsAccumulateUnlessCleared) {
     FakeServer server(Site());
     auto broker = Make(server);

@@ -1,7 +1,6 @@
 #include "broker/code_table.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using tolvane::broker::kCodeTable;

@@ -239,53 +239,20 @@ TEST(Link, NonBackwardCompatibleLinkNamesTheCallbackOnlyPort) {
 
 namespace {
 
-// A server of the callback protocol: answers the connect and calls the client back from
-// backFrom; strangerFirst makes a connection from 127.0.0.2 before the real one.
-FakeServer::Script CallbackServer(std::atomic<bool>& strangerTurnedAway, bool strangerFirst,
-                                  bool refuseSingle) {
-    return [&strangerTurnedAway, strangerFirst, refuseSingle](FakeConnection& c) {
-        const auto connect = c.read();
-        if (!connect) {
-            return;
-        }
-        if (!connect->callback) {
-            if (refuseSingle) {
-                c.close();
-            }
-            return;
-        }
-        // "TCPconnect^address^port^host^"
-        const std::string& t = connect->params.at(0).value;
-        const size_t a = t.find('^') + 1, b = t.find('^', a), p = t.find('^', b + 1);
-        const std::string address = t.substr(a, b - a);
-        const int port = std::stoi(t.substr(b + 1, p - b - 1));
-        c.send(Frame("accept"));
-        c.read(std::chrono::milliseconds(500)); // the client closes this connection
-        if (strangerFirst) {
-            const int stranger = ConnectTo(address, port, "127.0.0.2");
-            if (stranger >= 0) {
-                char byte = 0;
-                strangerTurnedAway = ::recv(stranger, &byte, 1, 0) <= 0;
-                ::close(stranger);
-            }
-        }
-        std::atomic<bool> stop{false};
-        FakeConnection back(ConnectTo(address, port), stop);
-        while (const auto call = back.read()) {
-            if (call->command) {
-                back.send(Frame(""));
-                return;
-            }
-            std::string answer = call->name;
-            for (const auto& param : call->params) {
+// A server of the callback protocol that answers each call with its name and parameters.
+FakeServer::Script CallbackServer(CallbackWay way = {}) {
+    return ServeCallbackCalls(
+        [](FakeConnection& back, const Message& call) {
+            std::string answer = call.name;
+            for (const auto& param : call.params) {
                 answer += "|" + param.value;
                 for (const auto& [sub, value] : param.mult) {
                     answer += "," + sub + "=" + value;
                 }
             }
             back.send(Frame(answer));
-        }
-    };
+        },
+        std::move(way));
 }
 
 } // namespace
@@ -299,7 +266,7 @@ TEST(Link, CallbackProtocolServerConnectsBack) {
     for (const Case k : {Case{"callback only", true, false}, Case{"fallback", false, false},
                          Case{"stranger first", true, true}}) {
         std::atomic<bool> turnedAway{false};
-        FakeServer server(CallbackServer(turnedAway, k.strangerFirst, true));
+        FakeServer server(CallbackServer({"", k.strangerFirst, &turnedAway}));
         TQZKWinsock link;
         link.OldConnectionOnly = k.oldConnectionOnly;
         const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
@@ -315,6 +282,36 @@ TEST(Link, CallbackProtocolServerConnectsBack) {
         const auto names = server.names();
         EXPECT_EQ(names.back(), "TCPconnect") << k.what;
     }
+}
+
+TEST(Link, CallbackFromAnotherAddressOnlyWhenTheSettingNamesIt) {
+    // A server whose connection back comes from another interface than the one dialled.
+    FakeServer server(CallbackServer({"127.0.0.2", false, nullptr}));
+    TQZKWinsock link;
+    link.OldConnectionOnly = true;
+    link.CallbackPeers = {"127.0.0.9", "127.0.0.2"};
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    ASSERT_TRUE(link.IsConnected());
+    EXPECT_EQ(CallOn(link, socket, "DEMO CALL").data, "DEMO CALL");
+    link.Disconnect(socket);
+}
+
+TEST(Link, RefusedCallbackIsShownInTheDebugWindowWithItsAddress) {
+    std::atomic<bool> turnedAway{false};
+    FakeServer server(CallbackServer({"", true, &turnedAway}));
+    QStringList shown;
+    TQZKWinsock::setDebugInfoWindow([&](const QString& text) { shown << text; });
+    TQZKWinsock link;
+    link.OldConnectionOnly = true;
+    const int socket = link.Connect(true, "127.0.0.1", 30, server.port());
+    TQZKWinsock::setDebugInfoWindow({});
+    ASSERT_TRUE(link.IsConnected());
+    EXPECT_TRUE(turnedAway.load());
+    ASSERT_EQ(shown.size(), 2); // where the client listens, then the refusal
+    EXPECT_EQ(shown[1].toStdString(),
+              "Refused a connection back from 127.0.0.2: only the server (127.0.0.1) and the "
+              "addresses its server list entry names may connect back.");
+    link.Disconnect(socket);
 }
 
 TEST(Link, PackingOverflowSendsNothingAndLeavesTheLinkInStep) {
@@ -363,8 +360,7 @@ TEST(Link, HourglassShowsDuringCallsButNotDuringKeepAlive) {
 }
 
 TEST(Link, CallbackDebugModeTellsWhereTheClientListens) {
-    std::atomic<bool> unused{false};
-    FakeServer server(CallbackServer(unused, false, true));
+    FakeServer server(CallbackServer());
     QString shown;
     TQZKWinsock::setDebugInfoWindow([&](const QString& text) { shown = text; });
     TQZKWinsock link;

@@ -39,6 +39,11 @@ TQZKWinsock::DebugInfoWindow& DebugWindow() {
     return window;
 }
 
+void ShowInDebugWindow(const std::string& text) {
+    const MessageCursor normal;
+    DebugWindow()(QString::fromStdString(text));
+}
+
 } // namespace
 
 // What belongs to one connection, whichever link object uses it.
@@ -284,8 +289,8 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
     };
     const std::string message = BuildCallbackConnect(clientAddress, listeningPort, clientName);
     if (debugMode) {
-        DebugWindow()(QString::fromStdString("Start M job D EN^QZKTCP\r\nAddr = " + clientAddress +
-                                             "\r\nPort = " + std::to_string(listeningPort)));
+        ShowInDebugWindow("Start M job D EN^QZKTCP\r\nAddr = " + clientAddress +
+                          "\r\nPort = " + std::to_string(listeningPort));
     }
     std::string reply;
     try {
@@ -340,9 +345,9 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
         net::SetLingerZero(accepted);
         net::CloseSocket(accepted);
         if (debugMode) {
-            DebugWindow()(QString::fromStdString(
-                "Refused a connection back from " + peer + ": only the server (" + serverAddress +
-                ") and the addresses its server list entry names may connect back."));
+            ShowInDebugWindow("Refused a connection back from " + peer + ": only the server (" +
+                              serverAddress +
+                              ") and the addresses its server list entry names may connect back.");
         }
     }
     socket = AddChannel(accepted, kCallbackMarker, debugMode);

@@ -21,6 +21,7 @@ namespace {
 
 constexpr size_t kReadChunk = 32767;
 constexpr int kHandshakeLimitSeconds = 30;
+constexpr int kFarewellLimitSeconds = 3;
 constexpr std::string_view kKeepAliveName = "QZK IM HERE";
 constexpr std::string_view kRetryMarker = "U411";
 constexpr int kMaxSends = 4;
@@ -182,16 +183,18 @@ int TQZKWinsock::Connect(bool debugMode, const std::string& server, int callTime
         try {
             result = ConnectSingle(debugMode, server, port, socket);
         } catch (const EBrokerError& e) {
-            if (IsBackwardsCompatible) {
-                result = ConnectCallback(debugMode, server, port, socket);
-            } else {
-                const std::string message = e.what();
-                if (Contains(message, "connection lost") ||
-                    (Contains(message, "recv") && Contains(message, "WSAECONNRESET"))) {
-                    throw EBrokerError(kUcxRequired, e.Action(), e.Code(), e.ErrorName());
-                }
+            // Only a server that turned the new protocol away may speak the old one; one that
+            // stayed silent or cannot be reached would only keep the user waiting again.
+            const std::string message = e.what();
+            const bool refused = Contains(message, "connection lost") ||
+                                 (Contains(message, "recv") && Contains(message, "WSAECONNRESET"));
+            if (!refused) {
                 throw;
             }
+            if (!IsBackwardsCompatible) {
+                throw EBrokerError(kUcxRequired, e.Action(), e.Code(), e.ErrorName());
+            }
+            result = ConnectCallback(debugMode, server, port, socket);
         }
     }
     if (result == 0) {
@@ -549,9 +552,12 @@ void TQZKWinsock::Disconnect(int socket) {
     HourglassCursor cursor;
     std::exception_ptr failure;
     if (socket > 0) {
-        if (const Channel* c = channel(socket)) {
+        if (Channel* c = channel(socket)) {
             const std::string bye =
                 c->marker == kCallbackMarker ? BuildCallbackDisconnect() : BuildDisconnectCommand();
+            // Its answer is not read: a server that let a call time out does not hold the
+            // user for another call limit on the way out.
+            c->timeLimit = std::min(c->timeLimit, kFarewellLimitSeconds);
             try {
                 Exchange(socket, bye);
             } catch (const EBrokerError&) {

@@ -1,13 +1,17 @@
 #include "broker/broker_error.h"
 #include "broker/qzk_winsock.h"
+#include "broker/socket_layer.h"
 #include "broker/wire_messages.h"
 #include "fake_server.h"
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tolvane::broker;
@@ -148,6 +152,70 @@ TEST(Link, LateReplyIsReadAwayAndNeverTakenAsTheNextAnswer) {
         EXPECT_EQ(CallOn(link, socket, "AGAIN").data, "MINE");
         link.CloseLink(socket);
     }
+}
+
+TEST(Link, FarewellAfterATimedOutCallWaitsOnlyAFewSeconds) {
+    // A server that stops answering after the connect, the farewell included.
+    FakeServer server([](FakeConnection& c) {
+        if (c.read()) {
+            c.send(Frame("accept"));
+        }
+        while (c.read(std::chrono::seconds(40))) {
+        }
+    });
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    constexpr int kCallLimit = 12;
+    EXPECT_EQ(FailureOf([&] { CallOn(link, socket, "SLOW", kCallLimit); }).Code(), kWsaEtimedout);
+    const auto start = std::chrono::steady_clock::now();
+    link.CloseLink(socket); // as the broker closes it
+    // Not another call limit: a generous bound, far below the 12 s it used to take.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kCallLimit / 2));
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_EQ(server.names(), (std::vector<std::string>{"TCPConnect", "SLOW", "#BYE#"}));
+}
+
+TEST(Link, SilentServerIsNotAskedAgainWithTheCallbackProtocol) {
+    FakeServer server([](FakeConnection& c) {
+        while (c.read(std::chrono::seconds(40))) {
+        }
+    });
+    TQZKWinsock link;
+    ASSERT_TRUE(link.IsBackwardsCompatible);
+    const EBrokerError e = FailureOf([&] { link.Connect(false, "127.0.0.1", 30, server.port()); });
+    EXPECT_EQ(e.Code(), kWsaEtimedout);
+    EXPECT_EQ(server.names(), std::vector<std::string>{"TCPConnect"});
+    EXPECT_EQ(server.connections(), 1);
+}
+
+namespace {
+
+// Records what the thread's waits on the network tell.
+struct WaitLog : net::WaitObserver {
+    std::vector<std::chrono::milliseconds> ticks;
+    int overs = 0;
+    void waiting(std::chrono::milliseconds soFar) override { ticks.push_back(soFar); }
+    void waitOver() override { ++overs; }
+};
+
+} // namespace
+
+TEST(Link, WaitsOnTheServerAreToldToTheThreadsObserver) {
+    FakeServer server(ServeCalls([](FakeConnection& c, const Message&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        c.send(Frame("late"));
+    }));
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    WaitLog log;
+    net::WaitObserver* const before = net::SetWaitObserver(&log);
+    EXPECT_EQ(CallOn(link, socket, "SLOW").data, "late");
+    EXPECT_EQ(net::SetWaitObserver(before), &log);
+    ASSERT_GE(log.ticks.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(log.ticks.begin(), log.ticks.end()));
+    EXPECT_GE(log.ticks.back(), std::chrono::milliseconds(500));
+    EXPECT_EQ(log.overs, 1);
+    link.CloseLink(socket);
 }
 
 TEST(Link, ServerClosingMidReplyIsConnectionLost) {

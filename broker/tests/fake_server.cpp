@@ -395,6 +395,15 @@ void FakeConnection::send(std::string_view bytes) {
     }
 }
 
+void SendLargeReply(FakeConnection& c, size_t dataBytes) {
+    c.send(std::string_view("\0\0", 2));
+    const std::string piece(size_t{1} << 20, 'x');
+    for (size_t sent = 0; sent < dataBytes; sent += piece.size()) {
+        c.send(std::string_view(piece).substr(0, dataBytes - sent));
+    }
+    c.send("\x04");
+}
+
 void FakeConnection::sendByteByByte(std::string_view bytes) {
     for (const char c : bytes) {
         send(std::string_view(&c, 1));

@@ -36,6 +36,10 @@ std::optional<Message> DecodeMessage(std::string_view bytes);
 // A reply frame: counted security and error segments, the data and the end byte.
 std::string Frame(std::string_view data, std::string_view security = {},
                   std::string_view error = {});
+// A reply of dataBytes bytes "x" with empty segments, sent a megabyte at a time so that the
+// server never holds it whole.
+void SendLargeReply(class FakeConnection& c, size_t dataBytes);
+
 // Lines joined with CR LF, as servers send them.
 std::string Lines(const std::vector<std::string>& lines);
 

@@ -2,7 +2,9 @@
 #include "broker/qzk_winsock.h"
 #include "broker/socket_layer.h"
 #include "broker/wire_messages.h"
+#include "broker/wire_reply.h"
 #include "fake_server.h"
+#include "resident_memory.h"
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -215,6 +217,26 @@ TEST(Link, WaitsOnTheServerAreToldToTheThreadsObserver) {
     EXPECT_TRUE(std::is_sorted(log.ticks.begin(), log.ticks.end()));
     EXPECT_GE(log.ticks.back(), std::chrono::milliseconds(500));
     EXPECT_EQ(log.overs, 1);
+    link.CloseLink(socket);
+}
+
+TEST(Link, ReplyNearTheLimitTakesAboutItsOwnSizeInMemory) {
+    constexpr size_t kData = kMaxReplyBytes - (size_t{1} << 20);
+    FakeServer server(
+        ServeCalls([](FakeConnection& c, const Message&) { SendLargeReply(c, kData); }));
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    ResetPeakResident();
+    const size_t before = ResidentBytes();
+    std::vector<WireParam> none;
+    std::string security, error;
+    const std::string_view data =
+        link.CallServerInPlace(socket, "LARGE", 30, none, "0", security, error);
+    ASSERT_EQ(data.size(), kData);
+    EXPECT_EQ(data.find_first_not_of('x'), std::string_view::npos);
+    // A sanity bound with a wide margin; bench_broker measures the peak.
+    const double peak = static_cast<double>(PeakResidentBytes() - before) / kData;
+    EXPECT_LT(peak, 1.5) << "peak " << peak << " times the reply";
     link.CloseLink(socket);
 }
 

@@ -1,6 +1,7 @@
 #include "broker/code_table.h"
 
 #include <gtest/gtest.h>
+
 #include <set>
 
 using tolvane::broker::kCodeTable;

@@ -4,15 +4,17 @@
 #include "common/alert_box.h"
 #include "common/call_layer.h"
 #include "encounter/harlo_dialog.h"
+#include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
+#include "flowsheet/edit_menu.h"
 #include "flowsheet/entry/new_entry_tab.h"
 #include "flowsheet/entry/outside_lab_tab.h"
-#include "flowsheet/edit_menu.h"
 #include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
+#include "flowsheet/preferences/preferences_tab.h"
 #include "flowsheet/record_load.h"
 #include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
@@ -22,9 +24,10 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QWindow>
 #include <exception>
 
 namespace tolvane {
@@ -32,6 +35,18 @@ namespace tolvane {
 namespace {
 
 const QString kApplicationContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
+
+// A page taller than a small screen scrolls, rather than squeezing the header above it.
+QScrollArea* Scrolled(QWidget* page, QWidget* sheet) {
+    auto* area = new QScrollArea(sheet);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(page);
+    page->setAutoFillBackground(false);
+    return area;
+}
+
 const QString kProgrammerKey = QStringLiteral("ZRPROGMODE");
 CallArgs LiteralArgs(const QStringList& literals) {
     return {literals.begin(), literals.end()};
@@ -70,11 +85,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
         {&m_patient, [this] { return QDateTime(today(), QTime::currentTime()); },
          // Straight through the broker: corrections stay out of the call history.
          [this](const LogCall& call) { SendLogCall(m_calls.Broker(), call); },
-         [this](const QString& message) {
-             if (m_services.reportError) {
-                 m_services.reportError(message);
-             }
-         }});
+         [this](const QString& message) { reportError(message); }});
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
     connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
@@ -99,7 +110,36 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     // Created hidden; the completion prepares and shows it.
     m_harlo = new TfrmHarlo(this);
 
+    createPreferencesAndComplications();
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
+}
+
+void TfrmTolvane::createPreferencesAndComplications() {
+    const RecordSession session = recordSession();
+    m_prefTab = new TPreferencesTab;
+    m_ui->layUp->setContentsMargins(0, 0, 0, 0);
+    m_ui->layUp->addWidget(Scrolled(m_prefTab, m_ui->tsUp));
+    m_prefTab->attach(session);
+    connect(m_prefTab, &TPreferencesTab::preferencesApplied, m_ui->pnlTop,
+            &THeaderPanel::showApplied);
+    connect(m_prefTab, &TPreferencesTab::dischargeChanged, m_ui->pnlTop,
+            &THeaderPanel::showDischarged);
+    connect(m_prefTab, &TPreferencesTab::dischargeChanged, m_ui->tsExit, &TExitTab::setDischarged);
+    connect(m_prefTab, &TPreferencesTab::noDrawDaysChanged, m_ui->tsExit,
+            &TExitTab::showNoDrawDays);
+    connect(m_prefTab, &TPreferencesTab::drawRestrictionClosed, m_ui->tsExit,
+            &TExitTab::hideNoDrawDays);
+    connect(m_prefTab, &TPreferencesTab::amMedsChanged, m_newEntryTab,
+            &NewEntryTab::showMorningMeds);
+
+    m_compTab = new TComplicationsTab;
+    m_ui->layComplications->setContentsMargins(0, 0, 0, 0);
+    m_ui->layComplications->addWidget(Scrolled(m_compTab, m_ui->tsComplications));
+    m_compTab->attach({&m_patient, &m_visit.complication, session.file, session.today,
+                       [this](const QString& message) { reportError(message); },
+                       [this] { endAfterComplicationFiled(); }});
+    connect(m_compTab, &TComplicationsTab::entryCompleteSheetWanted, this,
+            [this] { m_ui->pcInfo->setCurrentWidget(m_ui->tsHidden); });
 }
 
 TfrmTolvane::~TfrmTolvane() {
@@ -127,6 +167,8 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::takeLastEntry,
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
+        &TfrmTolvane::showPreferences,
+        &TfrmTolvane::prepareComplications,
         &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
         &TfrmTolvane::buildSalutation,
@@ -164,6 +206,8 @@ bool TfrmTolvane::FormCreate() {
         }
     }
     m_loading = false;
+    // The dialogs the window opens later exist only once the load is over.
+    m_prefTab->createBridgeCommentDialog(this);
     return true;
 }
 
@@ -385,6 +429,18 @@ TfrmTolvane::Step TfrmTolvane::setUpNewPatient() {
     return Step::next;
 }
 
+TfrmTolvane::Step TfrmTolvane::showPreferences() {
+    m_prefTab->showRecord();
+    // What the load's Apply made of the morning medication.
+    m_newEntryTab->showMorningMeds(m_record.applied.morningMedsShown);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::prepareComplications() {
+    m_compTab->startVisit();
+    return Step::next;
+}
+
 TfrmTolvane::Step TfrmTolvane::showNextDraw() {
     // The loaded next appointment (a new patient's visit date), the no-draw days, discharge.
     m_ui->tsExit->showRecord();
@@ -503,10 +559,32 @@ bool TfrmTolvane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmTolvane::FormClose() {
+    releaseRecord();
+}
+
+void TfrmTolvane::releaseRecord() {
     if (m_recordLocked) {
         m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
         m_recordLocked = false;
     }
+}
+
+void TfrmTolvane::EndWithoutCloseSteps() {
+    m_closeStepsDone = true;
+    hide();
+    endProgram();
+}
+
+void TfrmTolvane::endAfterComplicationFiled() {
+    try {
+        releaseRecord();
+    } catch (const std::exception& e) {
+        // The complication is on file; staying open would only invite filing it twice.
+        reportError(QStringLiteral("The complication was filed, but the record could not be "
+                                   "released: %1\r\nIt can be released on the Utilities tab.")
+                        .arg(QString::fromUtf8(e.what())));
+    }
+    EndWithoutCloseSteps();
 }
 
 void TfrmTolvane::closeEvent(QCloseEvent* event) {
@@ -516,9 +594,7 @@ void TfrmTolvane::closeEvent(QCloseEvent* event) {
             FormClose();
         } catch (const std::exception& e) {
             // The user asked to leave; a link that failed on the way out does not keep them.
-            if (m_services.reportError) {
-                m_services.reportError(QString::fromUtf8(e.what()));
-            }
+            reportError(QString::fromUtf8(e.what()));
         }
     }
     event->accept();
@@ -599,6 +675,13 @@ void TfrmTolvane::pcMainChange(int index) {
             m_returningToTab = false;
             return;
         }
+    }
+    // Leaving the preferences applies them; what cannot be filed keeps the user there.
+    if (left == m_ui->tsUp && shown != m_ui->tsUp && !m_prefTab->tsUpExit()) {
+        m_returningToTab = true;
+        m_ui->pcMain->setCurrentWidget(m_ui->tsUp);
+        m_returningToTab = false;
+        return;
     }
     // No tab but the first one without a clinic.
     if (shown != m_ui->tsDem && m_ui->pnlTop->clinicText().isEmpty()) {
@@ -768,6 +851,12 @@ void TfrmTolvane::attachExitTab() {
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {
     m_calls.CallRemote(procedure, LiteralArgs(literals));
     return m_calls.Results();
+}
+
+void TfrmTolvane::reportError(const QString& message) const {
+    if (m_services.reportError) {
+        m_services.reportError(message);
+    }
 }
 
 QDate TfrmTolvane::today() const {

@@ -24,11 +24,13 @@ class FlowsheetTab;
 class NewEntryTab;
 class OutsideLabTab;
 class RecordLoad;
+class TComplicationsTab;
 class TDemographicsTab;
 class TUtilitiesTab;
 class TExitTab;
 class TfrmHarlo;
 class THeaderPanel;
+class TPreferencesTab;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
 // the help viewer and the splash window belong to the layer above.
@@ -75,6 +77,8 @@ public:
     void FormActivate();
     // The close steps (unlock); the window closes afterwards.
     void FormClose();
+    // Ends the program at once, without the close steps: after what was filed ended the visit.
+    void EndWithoutCloseSteps();
 
     // The inactivity timer's condition and action.
     bool TimeoutCondition() const { return m_loadStage < kStageContactsRead; }
@@ -88,6 +92,8 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    TPreferencesTab& Preferences() const { return *m_prefTab; }
+    TComplicationsTab& Complications() const { return *m_compTab; }
     // The sub-tabs "New Flow Sheet Entry" and "Enter Outside Lab Data".
     NewEntryTab& NewEntryPage() const;
     OutsideLabTab& OutsideLabPage() const;
@@ -124,6 +130,9 @@ protected:
 
 private:
     enum class Step { next, openWindow, endProgram };
+
+    // The preferences tab and the complications sub-tab, with what they tell the window.
+    void createPreferencesAndComplications();
     using LoadStep = Step (TfrmTolvane::*)();
 
     // The load, step by step.
@@ -147,6 +156,8 @@ private:
     Step takeLastEntry();
     Step resumeTempSave();
     Step setUpNewPatient();
+    Step showPreferences();
+    Step prepareComplications();
     Step showNextDraw();
     Step suggestNewPatientDosing();
     Step buildSalutation();
@@ -180,11 +191,17 @@ private:
     void setStaysOnTop(bool onTop);
     void attachExitTab();
     void endProgram();
+    // "TOLV1 UNLOCK" when the load locked the record.
+    void releaseRecord();
+    // The complication was filed alone: the record is released and the program ends.
+    void endAfterComplicationFiled();
     QDate today() const;
     // What a tab needs to work on the record: the patient, the record, calls and today.
     RecordSession recordSession();
     // One call with literal parameters through the call layer; the answer lines.
     QStringList callRemote(const QString& procedure, const QStringList& literals);
+    // The general error report.
+    void reportError(const QString& message) const;
 
     std::unique_ptr<Ui::TfrmTolvane> const m_ui;
     CallLayer& m_calls;
@@ -210,6 +227,8 @@ private:
     FlowsheetTab* m_flowTab = nullptr;        // on tsFlow
     NewEntryTab* m_newEntryTab = nullptr;     // on tsNewFSEntry
     OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
+    TPreferencesTab* m_prefTab = nullptr;     // on tsUp
+    TComplicationsTab* m_compTab = nullptr;   // on tsComplications
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
     QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;

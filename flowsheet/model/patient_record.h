@@ -35,6 +35,9 @@ struct PatientRecord {
     // The choices the record load set on the preferences page, and what Apply made of them.
     PreferenceChoices preferences;
     AppliedPreferences applied = ApplyPreferences({});
+    // The rest of the preferences page as the last Apply took it (the load fills it from the
+    // record); Apply runs whenever the page is left, so other tabs always find it current.
+    StandingData standing;
     QString salutationName;
 
     // The primary ICD-9 code of the encounter group (set by the indication box).

@@ -189,12 +189,14 @@ void TLetterGroups::buildMissedAppointmentGroup() {
         Named(new QLabel(QStringLiteral("Missed Appointment Date:"), m_gbxMA), "lblMADate");
     missedLabel->setBuddy(m_dtpMA);
     m_lblNAppt = Named(new QLabel(m_gbxMA), "lblNAppt");
-    m_btnMAClose = CloseButton(m_gbxMA, "btnMAClose", QString());
+    m_btnMAClose = CloseButton(m_gbxMA, "btnMAClose",
+                                QStringLiteral("Click to close Missed Appointment Letter dialog"));
     auto* top = new QHBoxLayout;
     top->addWidget(missedLabel);
     top->addWidget(m_dtpMA);
     top->addSpacing(12);
     top->addWidget(Named(new QLabel(QStringLiteral("New Appointment:"), m_gbxMA), "lblNApptCap"));
+    top->addSpacing(4);
     top->addWidget(m_lblNAppt);
     top->addStretch(1);
     top->addWidget(m_btnMAClose);

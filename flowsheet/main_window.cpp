@@ -9,6 +9,7 @@
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
 #include "flowsheet/record_load.h"
+#include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
@@ -60,14 +61,14 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
     connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
+    m_utilitiesTab = new TUtilitiesTab(m_ui->tsSTAT);
+    m_ui->laySTAT->setContentsMargins(0, 0, 0, 0);
+    m_ui->laySTAT->addWidget(m_utilitiesTab);
+    m_ui->tsSTAT->setFocusProxy(m_utilitiesTab);
+    m_utilitiesTab->attach(recordSession());
+    connect(m_ui->mnuUtilities, &QAction::triggered, this, &TfrmTolvane::mnuUtilitiesClick);
     // The header and the Demographics tab: their part of the load and their handlers.
-    m_recordLoad = std::make_unique<RecordLoad>(
-        RecordSession{&m_patient, &m_record,
-                      [this](const QString& procedure, const QStringList& literals) {
-                          return callRemote(procedure, literals);
-                      },
-                      [this] { return today(); }},
-        *m_ui->pnlTop, *m_ui->tsDem);
+    m_recordLoad = std::make_unique<RecordLoad>(recordSession(), *m_ui->pnlTop, *m_ui->tsDem);
     LinkHeaderAndDemographics(*m_ui->pnlTop, *m_ui->tsDem);
     connect(m_ui->pnlTop, &THeaderPanel::normalLevelWanted, this, [this] { setStaysOnTop(false); });
     connect(m_ui->tsDem, &TDemographicsTab::exitRequested, this, &TfrmTolvane::close);
@@ -486,6 +487,11 @@ void TfrmTolvane::mnuFlowSheetClick() {
     m_ui->tsFlow->setFocus();
 }
 
+void TfrmTolvane::mnuUtilitiesClick() {
+    m_ui->pcMain->setCurrentWidget(m_ui->tsSTAT);
+    m_ui->tsSTAT->setFocus();
+}
+
 void TfrmTolvane::pcMainChange(int index) {
     QWidget* const left = m_shownTab;
     QWidget* const shown = m_ui->pcMain->widget(index);
@@ -530,6 +536,14 @@ THeaderPanel& TfrmTolvane::Header() const {
 
 TDemographicsTab& TfrmTolvane::Demographics() const {
     return *m_ui->tsDem;
+}
+
+RecordSession TfrmTolvane::recordSession() {
+    return {&m_patient, &m_record,
+            [this](const QString& procedure, const QStringList& literals) {
+                return callRemote(procedure, literals);
+            },
+            [this] { return today(); }};
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {

@@ -4,6 +4,7 @@
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
 #include "flowsheet/model/visit.h"
+#include "flowsheet/record_session.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -20,6 +21,7 @@ class CallLayer;
 class FlowsheetTab;
 class RecordLoad;
 class TDemographicsTab;
+class TUtilitiesTab;
 class THeaderPanel;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
@@ -93,6 +95,7 @@ public:
     void mnuHelpBrokerClick();
     void mnuAboutClick();
     void mnuFlowSheetClick();
+    void mnuUtilitiesClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -148,6 +151,8 @@ private:
     void setStaysOnTop(bool onTop);
     void endProgram();
     QDate today() const;
+    // What a tab needs to work on the record: the patient, the record, calls and today.
+    RecordSession recordSession();
     // One call with literal parameters through the call layer; the answer lines.
     QStringList callRemote(const QString& procedure, const QStringList& literals);
 
@@ -171,6 +176,7 @@ private:
     QString m_statusText;
 
     FlowsheetTab* m_flowTab = nullptr; // on tsFlow
+    TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

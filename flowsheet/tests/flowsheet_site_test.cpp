@@ -50,8 +50,10 @@ protected:
                              kDemoToday);
     }
 
+    // As the load does: the record is locked while it is open, so corrections may be filed.
     void Open(int patient) {
         m_context.patientNumber = QString::number(patient);
+        m_session.call("TOLV1 LOCK", {m_context.patientNumber + '^' + m_context.userNumber});
         m_history = Flowtt(patient);
         m_tab.showHistory(&m_history);
         QCoreApplication::processEvents();
@@ -174,6 +176,32 @@ TEST_F(FlowsheetSite, RefusedEditLeavesRowAndEditOpen) {
     EXPECT_TRUE(ui.child<QGroupBox>("gbxEdit").isVisible());
     EXPECT_EQ(ui.cell(3, 1), inr);
     EXPECT_EQ(Flowtt(kShortHistoryPatient).row(2).inr, inr);
+}
+
+TEST_F(FlowsheetSite, CorrectionWithTheServerGoneSaysSoAndKeepsTheEdit) {
+    Open(kShortHistoryPatient);
+    const QString inr = ui.cell(2, 1);
+    ui.editRow(2);
+    ui.child<QLineEdit>("edtEditINR").setText("2.7");
+    ui.child<QPlainTextEdit>("memEDIT").appendPlainText("Corrected from the lab slip.");
+    const QString typedMemo = ui.memo("memEDIT");
+    m_site.stop();
+    // The first try finds the connection broken, the second finds the link already down.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        AlertScript script;
+        script.answer(kIdYes);
+        ui.child<QPushButton>("btnEditOK").click();
+        ASSERT_EQ(m_reports.size(), attempt);
+        EXPECT_EQ(m_reports.back().toStdString(),
+                  "The connection to the server was lost; nothing was filed")
+            << "attempt " << attempt;
+        EXPECT_TRUE(m_tab.editingRow());
+        EXPECT_EQ(ui.child<QLineEdit>("edtEditINR").text(), "2.7");
+        EXPECT_EQ(ui.memo("memEDIT"), typedMemo);
+        EXPECT_EQ(ui.cell(2, 1), inr);
+        EXPECT_EQ(m_history.row(1).inr, inr);
+    }
+    EXPECT_FALSE(m_session.broker().Connected());
 }
 
 TEST_F(FlowsheetSite, CancelSendsNothing) {

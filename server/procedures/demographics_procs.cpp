@@ -207,7 +207,7 @@ Answer setReminder(CallContext& ctx) {
         }
     }
     Transaction tx(ctx.db());
-    refuseIfLockedByAnother(ctx, patient);
+    requireRecordLockHeld(ctx, patient);
     const auto before = findReminder(ctx.db(), patient);
     if (due) {
         saveReminder(ctx.db(), patient, *due, lines, ctx.userId(), ctx.clock().stamp());

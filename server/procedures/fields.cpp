@@ -193,14 +193,65 @@ std::string quotedLines(const std::vector<std::string>& lines) {
     return out + "]";
 }
 
-void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId) {
+namespace {
+
+// The user holding the lock on a patient's record: number and name.
+std::optional<std::pair<std::int64_t, std::string>> lockHolder(CallContext& ctx,
+                                                               std::int64_t patientId) {
     auto lock = ctx.db().query("SELECT u.id, u.name FROM record_locks l JOIN users u "
                                "ON u.id = l.user_id WHERE l.patient_id = ?",
                                patientId);
-    if (lock.step() && lock.integer(0) != ctx.userId()) {
-        throw ProcedureFailure("The record is in use by " + field(lock.text(1)) +
-                               "; nothing was changed.");
+    if (!lock.step()) {
+        return std::nullopt;
     }
+    return std::make_pair(lock.integer(0), lock.text(1));
+}
+
+bool inAnticoagulationFile(CallContext& ctx, std::int64_t patientId) {
+    return ctx.db().query("SELECT 1 FROM ac_records WHERE patient_id = ?", patientId).step();
+}
+
+[[noreturn]] void refuseInUse(const std::string& holder) {
+    throw FilingRefusal("The record is in use by " + field(holder) + "; nothing was filed.");
+}
+
+} // namespace
+
+void requireRecordLockHeld(CallContext& ctx, std::int64_t patientId) {
+    const auto holder = lockHolder(ctx, patientId);
+    if (holder && holder->first == ctx.userId()) {
+        return;
+    }
+    if (holder) {
+        refuseInUse(holder->second);
+    }
+    if (inAnticoagulationFile(ctx, patientId)) {
+        throw FilingRefusal("Nobody holds the lock on this record; open the patient again "
+                            "before filing. Nothing was filed.");
+    }
+}
+
+void lockNewRecord(CallContext& ctx, std::int64_t patientId) {
+    const auto holder = lockHolder(ctx, patientId);
+    if (holder && holder->first != ctx.userId()) {
+        refuseInUse(holder->second);
+    }
+    if (!holder) {
+        ctx.db().run("INSERT INTO record_locks(patient_id, user_id, locked_at) VALUES (?, ?, ?)",
+                     patientId, ctx.userId(), ctx.clock().stamp());
+        ctx.audit("lock", patientId, "new record");
+    }
+}
+
+void releaseLockWhenSessionEnds(CallContext& ctx, std::int64_t patientId) {
+    auto& ids = ctx.session().unlockAtEnd;
+    if (std::find(ids.begin(), ids.end(), patientId) == ids.end()) {
+        ids.push_back(patientId);
+    }
+}
+
+void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId) {
+    requireRecordLockHeld(ctx, patientId);
 }
 
 void requireRecord(CallContext& ctx, std::int64_t patientId) {

@@ -41,6 +41,8 @@ public:
 
     int port() const;
     const std::string& store() const { return m_store; }
+    // Stops serving (a server that went away); the store stays.
+    void stop();
 
 private:
     std::unique_ptr<server::testing::TempDir> m_dir;

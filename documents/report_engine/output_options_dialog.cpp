@@ -84,7 +84,8 @@ void TOutputOptionsDialog::showPrinterName() {
 void TOutputOptionsDialog::btnPrinterSetupClick() {
     QPrintDialog dialog(&m_printer, this);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // A PDF file is a destination of its own.
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
     if (dialog.exec() == QDialog::Accepted) {
         m_printerButton->setChecked(true);
     }

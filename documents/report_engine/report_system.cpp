@@ -96,7 +96,6 @@ ReportOutcome ReportSystem::print(const FilledReport& report, QPrinter& printer)
     if (printerNames().isEmpty()) {
         return offerPdf(report, m_window);
     }
-    printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setDocName(m_settings.printJobTitle);
     SetUpPage(printer, report.page);
     if (paintWithStatus(report, printer, m_settings.printingText) == 0) {

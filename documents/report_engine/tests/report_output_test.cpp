@@ -81,6 +81,7 @@ TEST_F(ReportOutput, APdfFileHoldsTheFilledTextsOnOnePage) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("Take 1\u00bd tablets."))) << text.toStdString();
     EXPECT_FALSE(text.contains("Toll-free")) << text.toStdString();
     EXPECT_EQ(PdfPageCount(m_services.pdfPath), 1);
+    EXPECT_EQ(testing::PdfTitle(m_services.pdfPath), "ReportPrinter Report");
 }
 
 TEST_F(ReportOutput, ParametersStayUntilCleared) {

@@ -30,6 +30,21 @@ int PdfPageCount(const QString& path) {
     return static_cast<int>(PdfText(path).count(QLatin1Char('\f')));
 }
 
+QString PdfTitle(const QString& path) {
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    if (!pdfinfo.waitForFinished(30000) || pdfinfo.exitCode() != 0) {
+        ADD_FAILURE() << "pdfinfo could not read " << path.toStdString();
+        return {};
+    }
+    for (const QString& line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("Title:"))) {
+            return line.mid(6).trimmed();
+        }
+    }
+    return {};
+}
+
 ReportServices TestServices::services() {
     return {
         [this] { return printers; },

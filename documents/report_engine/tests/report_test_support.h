@@ -17,6 +17,8 @@ namespace tolvane::testing {
 // a form feed. Fails the test when the file cannot be read.
 QString PdfText(const QString& path);
 int PdfPageCount(const QString& path);
+// The document title pdfinfo reads.
+QString PdfTitle(const QString& path);
 
 // Services with the given printers installed and a save dialog that answers pdfPath (empty:
 // the user gives up). The number of times the save dialog was asked is counted.

@@ -3,7 +3,9 @@
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "encounter/harlo_dialog.h"
 #include "flowsheet/demographics_tab.h"
+#include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
@@ -72,6 +74,14 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     LinkHeaderAndDemographics(*m_ui->pnlTop, *m_ui->tsDem);
     connect(m_ui->pnlTop, &THeaderPanel::normalLevelWanted, this, [this] { setStaysOnTop(false); });
     connect(m_ui->tsDem, &TDemographicsTab::exitRequested, this, &TfrmTolvane::close);
+    // The Exit tab follows the clinic and the indication the header shows.
+    attachExitTab();
+    connect(m_ui->pnlTop, &THeaderPanel::clinicConfigurationApplied, m_ui->tsExit,
+            &TExitTab::applyClinicConfiguration);
+    connect(m_ui->pnlTop, &THeaderPanel::primaryIcd9Changed, m_ui->tsExit,
+            &TExitTab::showPrimaryIcd9);
+    // Created hidden; the completion prepares and shows it.
+    m_harlo = new TfrmHarlo(this);
 
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
 }
@@ -101,6 +111,7 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::takeLastEntry,
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
+        &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
         &TfrmTolvane::buildSalutation,
         &TfrmTolvane::readOutsideInrsAndPercentInGoal,
@@ -141,6 +152,7 @@ TfrmTolvane::Step TfrmTolvane::beginLoad() {
     m_outsideLabLocation.clear();
     m_history = History();
     m_flowTab->showHistory(nullptr);
+    attachExitTab();
     m_loadStage = kStageCreating;
     return Step::next;
 }
@@ -315,6 +327,12 @@ TfrmTolvane::Step TfrmTolvane::setUpNewPatient() {
     return Step::next;
 }
 
+TfrmTolvane::Step TfrmTolvane::showNextDraw() {
+    // The loaded next appointment (a new patient's visit date), the no-draw days, discharge.
+    m_ui->tsExit->showRecord();
+    return Step::next;
+}
+
 TfrmTolvane::Step TfrmTolvane::suggestNewPatientDosing() {
     // A new patient's suggested daily dosing, from the clinic's default pill strength, is the
     // new-entry page's once it exists ("Suggested Daily Dosing").
@@ -348,7 +366,7 @@ TfrmTolvane::Step TfrmTolvane::colourLastInr() {
 }
 
 TfrmTolvane::Step TfrmTolvane::disableMissedAppointmentLetter() {
-    // Without a loaded next appointment the letters disable the missed-appointment letter.
+    m_ui->tsExit->disableMissedAppointmentLetter();
     return Step::next;
 }
 
@@ -544,6 +562,19 @@ RecordSession TfrmTolvane::recordSession() {
                 return callRemote(procedure, literals);
             },
             [this] { return today(); }};
+}
+
+TExitTab& TfrmTolvane::ExitTab() const {
+    return *m_ui->tsExit;
+}
+
+TfrmHarlo& TfrmTolvane::EncounterDialog() const {
+    return *m_harlo;
+}
+
+void TfrmTolvane::attachExitTab() {
+    m_ui->tsExit->attach({&m_patient, &m_record, &m_visit.exitChoices, [this] { return today(); },
+                          [this] { return m_ui->pnlTop->lastInrDateText(); }});
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {

@@ -22,6 +22,8 @@ class FlowsheetTab;
 class RecordLoad;
 class TDemographicsTab;
 class TUtilitiesTab;
+class TExitTab;
+class TfrmHarlo;
 class THeaderPanel;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
@@ -82,6 +84,9 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    TExitTab& ExitTab() const;
+    // The encounter dialog, created hidden for the run.
+    TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -130,6 +135,7 @@ private:
     Step takeLastEntry();
     Step resumeTempSave();
     Step setUpNewPatient();
+    Step showNextDraw();
     Step suggestNewPatientDosing();
     Step buildSalutation();
     Step readOutsideInrsAndPercentInGoal();
@@ -149,6 +155,7 @@ private:
     void pcMainChange(int index);
 
     void setStaysOnTop(bool onTop);
+    void attachExitTab();
     void endProgram();
     QDate today() const;
     // What a tab needs to work on the record: the patient, the record, calls and today.
@@ -177,6 +184,7 @@ private:
 
     FlowsheetTab* m_flowTab = nullptr; // on tsFlow
     TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
+    TfrmHarlo* m_harlo = nullptr;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

@@ -31,6 +31,7 @@ namespace {
 constexpr int kLongHistoryPatient = 101;  // 160 entries
 constexpr int kShortHistoryPatient = 110; // three entries, the second with a complication
 constexpr int kPatientWithoutEntries = 111;
+constexpr int kTempSavedPatient = 104;   // its last entry is a visit saved unfinished
 
 class FlowsheetSite : public ::testing::Test {
 protected:
@@ -110,6 +111,24 @@ TEST_F(FlowsheetSite, CorrectionComesBackWithTheEditLineBeforeTheTrailer) {
     // What the tab shows is what the server now holds.
     EXPECT_EQ(m_history.row(1), again.row(1));
     EXPECT_EQ(m_history.TCommArr()[1], again.TCommArr()[1]);
+}
+
+TEST_F(FlowsheetSite, CorrectionOfAnEntryInProgressKeepsItsTrailer) {
+    Open(kTempSavedPatient);
+    const int last = m_history.lastEntry();
+    const QStringList comments = m_history.TCommArr()[last];
+    ASSERT_TRUE(comments.last().startsWith("ENTRY IN PROGRESS - ")) << comments.last().toStdString();
+    ui.editRow(last + 1);
+    // Only the clinician's comments are there to edit.
+    EXPECT_EQ(ui.memo("memEDIT"), comments.mid(0, comments.size() - 1).join('\n'));
+    AlertScript script;
+    script.answer(kIdYes);
+    ui.child<QPushButton>("btnEditOK").click();
+    ASSERT_TRUE(m_reports.isEmpty()) << m_reports.join('\n').toStdString();
+
+    const QStringList filed = Flowtt(kTempSavedPatient).TCommArr()[last];
+    const QString edited = "Edited by: NOVAK,ALICE - " + ShortDateText(kDemoToday) + " 10:15:30 AM";
+    EXPECT_EQ(filed, comments.mid(0, comments.size() - 1) + QStringList({edited, comments.last()}));
 }
 
 TEST_F(FlowsheetSite, DeletionKeepsTheEntryWithItsDeletionLine) {

@@ -163,6 +163,47 @@ std::optional<double> inrNumber(std::string_view text) {
     return decimalNumber(text);
 }
 
+namespace {
+
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool isOtherGoal(std::string_view goal) {
+    constexpr std::string_view other = "other";
+    return goal.size() == other.size() &&
+           std::equal(goal.begin(), goal.end(), other.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+} // namespace
+
+std::optional<bool> inrInGoal(std::string_view value, std::string_view goal) {
+    if (value.find_first_of("<>") != std::string_view::npos) {
+        return false;
+    }
+    if (value.empty() || goal.empty() || isOtherGoal(goal)) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> bounds = splitPieces(goal, '-');
+    const auto number = decimalNumber(trimmedBlanks(value));
+    const auto low = decimalNumber(trimmedBlanks(bounds[0]));
+    const auto high = bounds.size() > 1 ? decimalNumber(trimmedBlanks(bounds[1])) : std::nullopt;
+    if (!number || !low || !high) {
+        return std::nullopt;
+    }
+    // In single precision, as the client compares, so that a value typed like a bound is it.
+    const auto v = static_cast<float>(*number);
+    return !(v > static_cast<float>(*high) || v < static_cast<float>(*low));
+}
+
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {

@@ -53,6 +53,12 @@ std::optional<double> inrNumber(std::string_view text);
 // A plain decimal number without sign: digits with at most one ".", at least one digit.
 std::optional<double> decimalNumber(std::string_view text);
 
+// Whether an INR lies in its goal range ("2.0-3.0"), as the client colours its header: a
+// value with ">" or "<" is beyond what the lab could measure and so out of goal; otherwise
+// the value and both bounds (the goal's first two parts at "-") must be numbers, and a bound
+// is in goal. Nothing when there is nothing to judge by.
+std::optional<bool> inrInGoal(std::string_view value, std::string_view goal);
+
 // Values for the audit trail's detail, unambiguous whatever they hold: "text" with \" \\ \n
 // escaped, and lines as ["a", "b"].
 std::string quoted(std::string_view text);

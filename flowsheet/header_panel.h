@@ -5,6 +5,7 @@
 #include "flowsheet/record_session.h"
 
 #include <QFrame>
+#include <array>
 #include <memory>
 
 namespace Ui {
@@ -59,6 +60,8 @@ public:
     QString indicationText() const;
     QString lastInrText() const;
     QString lastInrDateText() const;
+    // The official address as shown: the three street lines and the city line.
+    std::array<QString, 4> addressTexts() const;
     QString homePhoneText() const;
     QString workPhoneText() const;
     QString clinicText() const;

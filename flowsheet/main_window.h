@@ -25,6 +25,10 @@ class TUtilitiesTab;
 class TExitTab;
 class TfrmHarlo;
 class THeaderPanel;
+class ReportSystem;
+class TLetterGroups;
+struct LetterInputs;
+enum class LetterKind;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
 // the help viewer and the splash window belong to the layer above.
@@ -85,6 +89,7 @@ public:
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
     TExitTab& ExitTab() const;
+    TLetterGroups& Letters() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
@@ -156,6 +161,13 @@ private:
 
     void setStaysOnTop(bool onTop);
     void attachExitTab();
+    // The letter groups in the Exit tab's dialog area, with the two letter buttons.
+    void attachLetters();
+    // "Missed &Appointment " and "Completed &Visit".
+    void openLetter(LetterKind kind);
+    // What the letters print: the clinic's letter values, the header, the visit's dosing and
+    // next draw, at this moment.
+    LetterInputs letterInputs() const;
     void endProgram();
     QDate today() const;
     // What a tab needs to work on the record: the patient, the record, calls and today.
@@ -185,6 +197,8 @@ private:
     FlowsheetTab* m_flowTab = nullptr; // on tsFlow
     TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
     TfrmHarlo* m_harlo = nullptr;
+    std::unique_ptr<ReportSystem> m_reports;
+    TLetterGroups* m_letters = nullptr; // in the Exit tab's dialog area
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

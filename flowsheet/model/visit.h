@@ -3,6 +3,7 @@
 #include "new_entry.h"
 #include "outside_lab.h"
 #include "exit_choices.h"
+#include "visit_letter.h"
 
 #include <QString>
 
@@ -21,9 +22,11 @@ struct Visit {
 
     // The next draw date and time, the callback, the lab orders and the encounter (Exit tab).
     ExitChoices exitChoices;
+    // The instructions of the last letter printed (Exit tab, letters).
+    VisitLetter letter;
 
     // Each tab adds its part as one member of a type of its own, declared in a header of its
-    // own in this folder: the complication, the note and the letter text, the completion mode.
+    // own in this folder: the complication, the note, the completion mode.
 };
 
 } // namespace tolvane

@@ -1,0 +1,122 @@
+// The patient letters from the Exit tab of the real main window, on demo patients, printed
+// through the report engine with the layouts of the clinic's report folder.
+#include "common/alert_box.h"
+#include "documents/letters/letter_groups.h"
+#include "documents/report_engine/output_options_dialog.h"
+#include "flowsheet/exit/exit_tab.h"
+#include "record_window.h"
+#include "report_test_support.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+using namespace tolvane::testing;
+
+namespace {
+
+class LettersSite : public ::testing::Test {
+protected:
+    // The patient's window on the Exit tab, shown and active.
+    std::unique_ptr<RecordWindow> open(const QString& patient) {
+        auto w = std::make_unique<RecordWindow>(site, patient);
+        EXPECT_EQ(w->ended, RecordWindow::Ended::no);
+        w->find<QTabWidget>("pcMain")->setCurrentWidget(w->find<QWidget>("tsExit"));
+        w->window->show();
+        QApplication::setActiveWindow(w->window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w->window.get()));
+        return w;
+    }
+
+    // Answers the save dialog of the PDF destination with path.
+    static void SaveAs(const QString& path) {
+        WhenModal<QFileDialog>([path](QFileDialog& dialog) {
+            dialog.selectFile(path);
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    }
+
+    DemoSite site;
+    QTemporaryDir dir;
+};
+
+TEST_F(LettersSite, ALetterWaitsForAFutureReturnDate) {
+    auto w = open("101");
+    w->find<QDateEdit>("dtpNextApp")->setDate(kDemoToday);
+    for (const char* button : {"btnCV", "btnMA"}) {
+        AlertScript script;
+        script.answer(kIdOk);
+        w->find<QPushButton>(button)->click();
+        ASSERT_EQ(script.shown().size(), 1) << button;
+        EXPECT_EQ(script.shown().first().caption, "Invalid Return Date for Letter");
+        EXPECT_EQ(w->window->focusWidget(), w->find<QWidget>("dtpNextApp")) << button;
+        EXPECT_TRUE(w->find<QWidget>("pnlLettNote")->isVisible());
+        EXPECT_FALSE(w->find<QWidget>("gbxCA")->isVisible());
+    }
+}
+
+TEST_F(LettersSite, TheCompletedVisitLetterPrintsForThePatientAndItsTextStaysWithTheVisit) {
+    auto w = open("101");
+    w->find<QDateEdit>("dtpNextApp")->setDate(kDemoToday.addDays(14));
+    w->find<QPushButton>("btnCV")->click();
+    auto* group = w->find<QGroupBox>("gbxCA");
+    ASSERT_TRUE(group->isVisible());
+    // In the Exit tab's lower dialog area, with the letter and note buttons out of the way.
+    EXPECT_TRUE(w->window->ExitTab().dialogArea()->isAncestorOf(group));
+    EXPECT_FALSE(w->find<QWidget>("pnlLettNote")->isVisible());
+
+    w->find<QRadioButton>("rbNoMC")->click();
+    const QString pdf = dir.filePath("andersen.pdf");
+    ChooseDestination(ReportDestination::pdfFile);
+    SaveAs(pdf);
+    w->find<QPushButton>("btnCVL")->click();
+
+    EXPECT_FALSE(group->isVisible());
+    EXPECT_TRUE(w->find<QWidget>("pnlLettNote")->isVisible());
+    EXPECT_EQ(w->window->focusWidget(), w->find<QWidget>("btnCV"));
+    const Visit& visit = w->window->CurrentVisit();
+    ASSERT_TRUE(visit.letter.instructionText.has_value());
+    EXPECT_EQ(*visit.letter.instructionText,
+              "Please do not make any changes in your weekly dosages.  Continue weekly schedule "
+              "as below.");
+    EXPECT_NE(visit.visitCode, 3);
+
+    // The patient's and the clinic's values as the server holds them.
+    const QString words = PdfText(pdf).simplified();
+    for (const QString& expected : {
+             QString("NERITH MEDICAL CENTER"), QString("1200 Harbor Road"),
+             "Dear " + w->record.salutationName + ":", QString("418 Cedar Lane"),
+             QString("Nerith, OR 97301"), QString("Please do not make any changes"),
+             QString("Your next INR check is on Tuesday, March 24, 2026."),
+             QString("Alice Novak, PharmD"), "Prepared by " + w->patient.userFullName}) {
+        EXPECT_TRUE(words.contains(expected)) << expected.toStdString() << "\n"
+                                              << words.toStdString();
+    }
+}
+
+TEST_F(LettersSite, TheMissedAppointmentLetterMakesTheVisitAMissedAppointment) {
+    auto w = open("101");
+    ASSERT_TRUE(w->record.header.nextAppointment.has_value());
+    w->find<QDateEdit>("dtpNextApp")->setDate(kDemoToday.addDays(7));
+    w->find<QPushButton>("btnMA")->click();
+    ASSERT_TRUE(w->find<QWidget>("gbxMA")->isVisible());
+    EXPECT_EQ(w->find<QDateEdit>("dtpMA")->date(), w->record.header.nextAppointment->date);
+    w->find<QPlainTextEdit>("memMA")->setPlainText("Please call us to confirm.");
+
+    WhenModal<TOutputOptionsDialog>([](TOutputOptionsDialog& dialog) { dialog.reject(); });
+    w->find<QPushButton>("btnMAPreview")->click();
+    EXPECT_EQ(w->window->CurrentVisit().visitCode, 3);
+    EXPECT_FALSE(w->window->CurrentVisit().letter.instructionText.has_value());
+    EXPECT_EQ(w->window->focusWidget(), w->find<QWidget>("btnMA"));
+}
+
+} // namespace

@@ -416,6 +416,11 @@ void TLetterGroups::printCompletedVisit() {
     }
     const QString addText = MemoText(m_memCL);
     LetterInputs in = m_services.inputs();
+    // The patient takes the schedule home: never a letter with a day left blank.
+    if (const auto problem = ScheduleProblem(in)) {
+        AlertBox(problem->text, problem->caption, kMbIconWarning);
+        return;
+    }
     const WeekTexts rewritten = TabletFractionTexts(in.tablets);
     if (rewritten != in.tablets) {
         Q_EMIT tabletsRewritten(rewritten);

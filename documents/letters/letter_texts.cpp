@@ -24,6 +24,8 @@ const QString kRememberClosing = QStringLiteral(
     "your health.\r\n");
 
 const char* const kDayNames[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+const char* const kLongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
 
 // The letterhead and the clinic's contact values, the same on both letters up to "X".
 void AddLetterhead(ReportParameters& p, const LetterInputs& in) {
@@ -197,6 +199,27 @@ std::optional<LetterWarning> ReturnDateProblem(QDate nextDrawDate, QDate today) 
     }
     return LetterWarning{QStringLiteral("You must select a future Return Date to send a Letter."),
                          QStringLiteral("Invalid Return Date for Letter")};
+}
+
+std::optional<LetterWarning> ScheduleProblem(const LetterInputs& in) {
+    QString missing;
+    for (size_t i = 0; i < 7 && missing.isEmpty(); ++i) {
+        if (in.tablets[i].trimmed().isEmpty() || in.milligrams[i].trimmed().isEmpty()) {
+            missing = QStringLiteral("has no tablets or milligrams for %1")
+                          .arg(QLatin1String(kLongDayNames[i]));
+        }
+    }
+    if (missing.isEmpty() && in.pillStrength.trimmed().isEmpty()) {
+        missing = QStringLiteral("has no pill strength");
+    }
+    if (missing.isEmpty()) {
+        return std::nullopt;
+    }
+    return LetterWarning{QStringLiteral("The weekly dosing %1, so the letter cannot show the "
+                                        "patient's schedule.\r\nPlease complete the daily "
+                                        "dosing on the Enter Information tab first.")
+                             .arg(missing),
+                         QStringLiteral("Weekly Dosing Incomplete")};
 }
 
 ReportParameters CompletedVisitParameters(const LetterInputs& in, const QString& addText,

@@ -60,6 +60,10 @@ QString ReportProjectPath(const QString& folder, const QString& fileName);
 // A letter needs a return date after today.
 std::optional<LetterWarning> ReturnDateProblem(QDate nextDrawDate, QDate today);
 
+// A schedule the completed-visit letter cannot print: a day without tablets or milligrams, or
+// no pill strength. Nothing when it can.
+std::optional<LetterWarning> ScheduleProblem(const LetterInputs& in);
+
 // The parameters of each letter, in the order they are set. The tablets are printed with
 // their fractions.
 ReportParameters CompletedVisitParameters(const LetterInputs& in, const QString& addText,

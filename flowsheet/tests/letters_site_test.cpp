@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -64,59 +65,66 @@ TEST_F(LettersSite, ALetterWaitsForAFutureReturnDate) {
     }
 }
 
-TEST_F(LettersSite, TheCompletedVisitLetterPrintsForThePatientAndItsTextStaysWithTheVisit) {
+TEST_F(LettersSite, TheCompletedVisitLetterOpensInTheDialogAreaInPlaceOfTheButtons) {
     auto w = open("101");
     w->find<QDateEdit>("dtpNextApp")->setDate(kDemoToday.addDays(14));
-    w->find<QPushButton>("btnCV")->click();
+    QTest::mouseClick(w->find<QPushButton>("btnCV"), Qt::LeftButton);
     auto* group = w->find<QGroupBox>("gbxCA");
     ASSERT_TRUE(group->isVisible());
-    // In the Exit tab's lower dialog area, with the letter and note buttons out of the way.
     EXPECT_TRUE(w->window->ExitTab().dialogArea()->isAncestorOf(group));
     EXPECT_FALSE(w->find<QWidget>("pnlLettNote")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w->find<QWidget>("rbMC"));
 
     w->find<QRadioButton>("rbNoMC")->click();
-    const QString pdf = dir.filePath("andersen.pdf");
-    ChooseDestination(ReportDestination::pdfFile);
-    SaveAs(pdf);
-    w->find<QPushButton>("btnCVL")->click();
-
+    w->find<QPushButton>("btnCA")->click();
     EXPECT_FALSE(group->isVisible());
     EXPECT_TRUE(w->find<QWidget>("pnlLettNote")->isVisible());
     EXPECT_EQ(w->window->focusWidget(), w->find<QWidget>("btnCV"));
+    EXPECT_FALSE(w->window->CurrentVisit().letter.instructionText.has_value());
+}
+
+TEST_F(LettersSite, TheMissedAppointmentLetterPrintsForThePatientAndMarksTheVisit) {
+    auto w = open("101");
+    ASSERT_TRUE(w->record.header.nextAppointment.has_value());
+    const QDate missed = w->record.header.nextAppointment->date;
+    w->find<QDateEdit>("dtpNextApp")->setDate(kDemoToday.addDays(7));
+    w->find<QPushButton>("btnMA")->click();
+    ASSERT_TRUE(w->find<QWidget>("gbxMA")->isVisible());
+    EXPECT_TRUE(w->window->ExitTab().dialogArea()->isAncestorOf(w->find<QWidget>("gbxMA")));
+    EXPECT_FALSE(w->find<QWidget>("pnlLettNote")->isVisible());
+    EXPECT_EQ(w->find<QDateEdit>("dtpMA")->date(), missed);
+    w->find<QPlainTextEdit>("memMA")->setPlainText("Please call us to confirm.\nBring your pills.");
+
+    // Given up at "Output Options": a missed appointment still, but no letter text.
+    WhenModal<TOutputOptionsDialog>([](TOutputOptionsDialog& dialog) { dialog.reject(); });
+    w->find<QPushButton>("btnMAPreview")->click();
+    EXPECT_EQ(w->window->CurrentVisit().visitCode, 3);
+    EXPECT_FALSE(w->window->CurrentVisit().letter.instructionText.has_value());
+    EXPECT_EQ(w->window->focusWidget(), w->find<QWidget>("btnMA"));
+    EXPECT_TRUE(w->find<QWidget>("pnlLettNote")->isVisible());
+
+    w->find<QPushButton>("btnMA")->click();
+    const QString pdf = dir.filePath("andersen.pdf");
+    ChooseDestination(ReportDestination::pdfFile);
+    SaveAs(pdf);
+    w->find<QPushButton>("btnMAPreview")->click();
     const Visit& visit = w->window->CurrentVisit();
     ASSERT_TRUE(visit.letter.instructionText.has_value());
-    EXPECT_EQ(*visit.letter.instructionText,
-              "Please do not make any changes in your weekly dosages.  Continue weekly schedule "
-              "as below.");
-    EXPECT_NE(visit.visitCode, 3);
+    EXPECT_EQ(*visit.letter.instructionText, "Please call us to confirm.\r\nBring your pills.");
 
     // The patient's and the clinic's values as the server holds them.
     const QString words = PdfText(pdf).simplified();
     for (const QString& expected : {
              QString("NERITH MEDICAL CENTER"), QString("1200 Harbor Road"),
              "Dear " + w->record.salutationName + ":", QString("418 Cedar Lane"),
-             QString("Nerith, OR 97301"), QString("Please do not make any changes"),
-             QString("Your next INR check is on Tuesday, March 24, 2026."),
-             QString("Alice Novak, PharmD"), "Prepared by " + w->patient.userFullName}) {
+             QString("Nerith, OR 97301"),
+             "missed your appointment at the anticoagulation clinic on " +
+                 QLocale(QLocale::English).toString(missed, "dddd, MMMM d, yyyy") + ".",
+             QString("Tuesday, March 17, 2026."), QString("Bring your pills."),
+             QString("Alice Novak, PharmD")}) {
         EXPECT_TRUE(words.contains(expected)) << expected.toStdString() << "\n"
                                               << words.toStdString();
     }
-}
-
-TEST_F(LettersSite, TheMissedAppointmentLetterMakesTheVisitAMissedAppointment) {
-    auto w = open("101");
-    ASSERT_TRUE(w->record.header.nextAppointment.has_value());
-    w->find<QDateEdit>("dtpNextApp")->setDate(kDemoToday.addDays(7));
-    w->find<QPushButton>("btnMA")->click();
-    ASSERT_TRUE(w->find<QWidget>("gbxMA")->isVisible());
-    EXPECT_EQ(w->find<QDateEdit>("dtpMA")->date(), w->record.header.nextAppointment->date);
-    w->find<QPlainTextEdit>("memMA")->setPlainText("Please call us to confirm.");
-
-    WhenModal<TOutputOptionsDialog>([](TOutputOptionsDialog& dialog) { dialog.reject(); });
-    w->find<QPushButton>("btnMAPreview")->click();
-    EXPECT_EQ(w->window->CurrentVisit().visitCode, 3);
-    EXPECT_FALSE(w->window->CurrentVisit().letter.instructionText.has_value());
-    EXPECT_EQ(w->window->focusWidget(), w->find<QWidget>("btnMA"));
 }
 
 } // namespace

@@ -333,6 +333,20 @@ TEST_F(LetterGroups, ATextTheFilingCannotHoldIsRefusedBeforePrinting) {
     EXPECT_EQ(m_services.pdfAsked, 0);
 }
 
+TEST_F(LetterGroups, AScheduleWithABlankDayIsRefusedBeforePrinting) {
+    m_inputs.milligrams[2].clear();
+    chooseOption("ckbWS");
+    cvl()->click();
+    AlertScript script;
+    script.answer(kIdOk);
+    cvl()->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown().first().caption, "Weekly Dosing Incomplete");
+    EXPECT_TRUE(m_groups->groupOpen());
+    EXPECT_TRUE(m_printed.isEmpty());
+    EXPECT_EQ(m_services.pdfAsked, 0);
+}
+
 TEST_F(LetterGroups, TheMissedAppointmentLetterMarksTheVisitMissed) {
     QSignalSpy missed(m_groups, &TLetterGroups::missedAppointmentRecorded);
     ASSERT_TRUE(m_groups->btnMAClick());

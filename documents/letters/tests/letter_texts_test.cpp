@@ -139,6 +139,41 @@ TEST(LetterTextsTest, SentencesAndTheReturnDate) {
     }
 }
 
+TEST(LetterTextsTest, AScheduleWithABlankDayCannotPrint) {
+    EXPECT_FALSE(ScheduleProblem(MainClinicLetter()));
+    struct Case {
+        int tabletDay; // -1: none blank
+        int milligramDay;
+        QString pillStrength;
+        QString says;
+    };
+    const Case cases[] = {
+        {0, -1, "5", "has no tablets or milligrams for Sunday"},
+        {-1, 3, "5", "has no tablets or milligrams for Wednesday"},
+        {6, 6, "5", "for Saturday"},
+        {-1, -1, " ", "has no pill strength"},
+    };
+    for (const Case& c : cases) {
+        LetterInputs in = MainClinicLetter();
+        if (c.tabletDay >= 0) {
+            in.tablets[static_cast<size_t>(c.tabletDay)] = " ";
+        }
+        if (c.milligramDay >= 0) {
+            in.milligrams[static_cast<size_t>(c.milligramDay)].clear();
+        }
+        in.pillStrength = c.pillStrength;
+        const auto problem = ScheduleProblem(in);
+        ASSERT_TRUE(problem) << c.says.toStdString();
+        EXPECT_EQ(problem->caption, "Weekly Dosing Incomplete");
+        EXPECT_TRUE(problem->text.contains(c.says)) << problem->text.toStdString();
+    }
+    // A day without warfarin is a day of the schedule.
+    LetterInputs in = MainClinicLetter();
+    in.tablets[0] = "0";
+    in.milligrams[0] = "0";
+    EXPECT_FALSE(ScheduleProblem(in));
+}
+
 TEST(LetterTextsTest, TheProjectFileInTheReportFolder) {
     QTemporaryDir dir;
     const QString folder = dir.path();

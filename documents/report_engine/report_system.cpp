@@ -25,6 +25,28 @@ QString WithPage(QString text, int page) {
     return text.replace(QLatin1String("%p"), QString::number(page));
 }
 
+// "Report Status": shown only when a report takes longer than a letter ever does.
+class PageStatus {
+public:
+    PageStatus(const ReportSystemSettings& settings, const QString& text, QWidget* window)
+        : m_dialog(WithPage(settings.generatingText, 1), QString(), 0, 0, window), m_text(text) {
+        m_dialog.setWindowTitle(settings.statusTitle);
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(kStatusDelayMs);
+        m_dialog.setAutoClose(false);
+    }
+    std::function<void(int)> onPage() {
+        return [this](int page) {
+            m_dialog.setLabelText(WithPage(m_text, page));
+            m_dialog.setValue(0);
+        };
+    }
+
+private:
+    QProgressDialog m_dialog;
+    QString m_text;
+};
+
 QString ShownPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
@@ -79,26 +101,14 @@ ReportOutcome ReportSystem::preview(const FilledReport& report) {
     return ReportOutcome::produced;
 }
 
-int ReportSystem::paintWithStatus(const FilledReport& report, QPagedPaintDevice& device,
-                                  const QString& statusText) {
-    QProgressDialog status(WithPage(m_settings.generatingText, 1), QString(), 0, 0, m_window);
-    status.setWindowTitle(m_settings.statusTitle);
-    status.setWindowModality(Qt::ApplicationModal);
-    status.setMinimumDuration(kStatusDelayMs);
-    status.setAutoClose(false);
-    return PaintReport(report, device, [&](int page) {
-        status.setLabelText(WithPage(statusText, page));
-        status.setValue(0);
-    });
-}
-
 ReportOutcome ReportSystem::print(const FilledReport& report, QPrinter& printer) {
     if (printerNames().isEmpty()) {
         return offerPdf(report, m_window);
     }
     printer.setDocName(m_settings.printJobTitle);
     SetUpPage(printer, report.page);
-    if (paintWithStatus(report, printer, m_settings.printingText) == 0) {
+    PageStatus status(m_settings, m_settings.printingText, m_window);
+    if (PaintReport(report, printer, status.onPage()) == 0) {
         AlertBox(QStringLiteral("The report \"%1\" could not be sent to the printer \"%2\".")
                      .arg(report.title, printer.printerName()),
                  QStringLiteral("Printing Failed"), kMbIconError);
@@ -146,7 +156,9 @@ ReportOutcome ReportSystem::savePdf(const FilledReport& report, QWidget* parent)
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".pdf");
     }
-    if (QFileInfo(path).isDir() || !WriteReportPdf(report, path, m_settings.printJobTitle)) {
+    PageStatus status(m_settings, m_settings.generatingText, m_window);
+    if (QFileInfo(path).isDir() ||
+        !WriteReportPdf(report, path, m_settings.printJobTitle, status.onPage())) {
         AlertBox(QStringLiteral("The PDF file could not be written:\r\n%1\r\n\r\nPlease choose "
                                 "a folder you may write to.")
                      .arg(ShownPath(path)),

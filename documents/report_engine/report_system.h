@@ -71,9 +71,6 @@ public:
 
 private:
     ReportOutcome offerPdf(const FilledReport& report, QWidget* parent);
-    // Paints with the status window's page texts.
-    int paintWithStatus(const FilledReport& report, QPagedPaintDevice& device,
-                        const QString& statusText);
 
     QWidget* m_window;
     ReportSystemSettings m_settings;

@@ -110,6 +110,8 @@ const Registry& procedures() {
         registerRecordProcedures(r);
         registerDemographicsProcedures(r);
         registerFlowsheetProcedures(r);
+        registerOrderProcedures(r);
+        registerEncounterProcedures(r);
         registerUtilityProcedures(r);
         return r;
     }();

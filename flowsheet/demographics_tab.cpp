@@ -89,6 +89,10 @@ void TDemographicsTab::showHct(const LastHct& hct) {
     m_ui->gbxLastHCT->setTitle(hct.caption());
 }
 
+QString TDemographicsTab::hctDateText() const {
+    return m_ui->lblHCTdate->text();
+}
+
 void TDemographicsTab::showChart() {
     const PatientRecord& record = *m_session.record;
     m_ui->chrtINR->setPoints(ChartPoints(record.localInrs.points, record.outsideInrs.points));
@@ -110,8 +114,7 @@ void TDemographicsTab::goalChangedByUser(const QString& goal) {
 void TDemographicsTab::updateTtr() {
     static const VisitGoals kNone;
     const VisitGoals& goals = m_session.record ? m_session.record->visitGoals : kNone;
-    m_ui->lblTTR->setText(
-        TtrText(m_ui->chrtINR->points(), goals, {today(), m_scope.stableOnly}));
+    m_ui->lblTTR->setText(TtrText(m_ui->chrtINR->points(), goals, {today(), m_scope.stableOnly}));
 }
 
 QString TDemographicsTab::ttrText() const {
@@ -204,8 +207,8 @@ void TDemographicsTab::btnRemOKClick() {
         break;
     }
     // The lines travel joined with "^": a caret would file one line as two.
-    if (const auto problem = FiledTextProblem(lines.join(QLatin1Char('\n')),
-                                              QStringLiteral("Reminder Text"))) {
+    if (const auto problem =
+            FiledTextProblem(lines.join(QLatin1Char('\n')), QStringLiteral("Reminder Text"))) {
         AlertBox(*problem, kFiledTextCaption, kMbIconWarning);
         m_ui->memRemind->setFocus(Qt::OtherFocusReason);
         return;
@@ -226,8 +229,15 @@ void TDemographicsTab::btnRemOKClick() {
         // Filed with the visit.
         return;
     }
-    m_session.call(QStringLiteral("TOLV2 REMIND"),
-                   {patient.patientNumber, ShortDateText(date), lines.join(QLatin1Char('^'))});
+    const FilingAnswer answer = ReadFilingAnswer(m_session.fileRemote(
+        QStringLiteral("TOLV2 REMIND"),
+        {patient.patientNumber, ShortDateText(date), lines.join(QLatin1Char('^'))}));
+    if (answer.refused) {
+        // The reminder stays set on the screen, to be filed with the visit.
+        AlertBox(FilingRefusedText(QStringLiteral("The reminder"), answer.reason, {}),
+                 kFilingRefusedCaption, kMbIconError);
+        return;
+    }
     Q_EMIT exitRequested();
 }
 

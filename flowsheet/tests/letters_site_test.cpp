@@ -2,6 +2,7 @@
 // through the report engine with the layouts of the clinic's report folder.
 #include "common/alert_box.h"
 #include "documents/letters/letter_groups.h"
+#include "documents/letters/letter_texts.h"
 #include "documents/report_engine/output_options_dialog.h"
 #include "flowsheet/exit/exit_tab.h"
 #include "record_window.h"
@@ -11,6 +12,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +26,9 @@ using namespace tolvane;
 using namespace tolvane::testing;
 
 namespace {
+
+const char* const kTabletBoxes[kDaysOfWeek] = {"edtCTSun", "edtCTMon", "edtCTTue", "edtCTWed",
+                                               "edtCTThu", "edtCTFri", "edtCTSat"};
 
 class LettersSite : public ::testing::Test {
 protected:
@@ -81,6 +86,50 @@ TEST_F(LettersSite, TheCompletedVisitLetterOpensInTheDialogAreaInPlaceOfTheButto
     EXPECT_TRUE(w->find<QWidget>("pnlLettNote")->isVisible());
     EXPECT_EQ(w->window->focusWidget(), w->find<QWidget>("btnCV"));
     EXPECT_FALSE(w->window->CurrentVisit().letter.instructionText.has_value());
+}
+
+TEST_F(LettersSite, TheCompletedVisitLetterPrintsTheVisitsScheduleAndKeepsItsText) {
+    auto w = open("101");
+    const DailyDosing dosing = w->window->CurrentVisit().newEntry.dosing;
+    w->find<QDateEdit>("dtpNextApp")->setDate(kDemoToday.addDays(14));
+    w->find<QPushButton>("btnCV")->click();
+    w->find<QRadioButton>("rbNoMC")->click();
+    const QString pdf = dir.filePath("andersen.pdf");
+    ChooseDestination(ReportDestination::pdfFile);
+    SaveAs(pdf);
+    w->find<QPushButton>("btnCVL")->click();
+
+    const Visit& visit = w->window->CurrentVisit();
+    ASSERT_TRUE(visit.letter.instructionText.has_value());
+    EXPECT_EQ(*visit.letter.instructionText,
+              "Please do not make any changes in your weekly dosages.  Continue weekly schedule "
+              "as below.");
+    EXPECT_NE(visit.visitCode, 3);
+    EXPECT_EQ(w->window->focusWidget(), w->find<QWidget>("btnCV"));
+
+    // The schedule is the visit's: its milligrams as they are filed, its tablets with their
+    // fractions, which the dosing boxes show too.
+    QString tablets = "Tablets";
+    QString milligrams = "Milligrams";
+    for (int day = 0; day < kDaysOfWeek; ++day) {
+        const QString printed = TabletFractionText(dosing.tablets[static_cast<size_t>(day)]);
+        tablets += " " + printed;
+        milligrams += " " + dosing.milligrams[static_cast<size_t>(day)];
+        EXPECT_EQ(visit.newEntry.dosing.tablets[static_cast<size_t>(day)], printed);
+        EXPECT_EQ(w->find<QLineEdit>(kTabletBoxes[day])->text(), printed);
+        EXPECT_EQ(visit.newEntry.dosing.milligrams[static_cast<size_t>(day)],
+                  dosing.milligrams[static_cast<size_t>(day)]);
+    }
+    const QString words = PdfText(pdf).simplified();
+    for (const QString& expected : {
+             "Dear " + w->record.salutationName + ":", QString("418 Cedar Lane"),
+             "Your last INR was " + w->header->lastInrText(), tablets, milligrams,
+             "(using a " + dosing.pillStrengthText + " mg tablet):",
+             QString("Your next INR check is on Tuesday, March 24, 2026."),
+             "Prepared by " + w->patient.userFullName}) {
+        EXPECT_TRUE(words.contains(expected)) << expected.toStdString() << "\n"
+                                              << words.toStdString();
+    }
 }
 
 TEST_F(LettersSite, TheMissedAppointmentLetterPrintsForThePatientAndMarksTheVisit) {

@@ -51,6 +51,15 @@ protected:
         });
     }
 
+    // Every text is in the PDF file's words.
+    static void ExpectInPdf(const QString& pdf, const QStringList& expected) {
+        const QString words = PdfText(pdf).simplified();
+        for (const QString& each : expected) {
+            EXPECT_TRUE(words.contains(each)) << each.toStdString() << "\n"
+                                              << words.toStdString();
+        }
+    }
+
     DemoSite site;
     QTemporaryDir dir;
 };
@@ -120,16 +129,11 @@ TEST_F(LettersSite, TheCompletedVisitLetterPrintsTheVisitsScheduleAndKeepsItsTex
         EXPECT_EQ(visit.newEntry.dosing.milligrams[static_cast<size_t>(day)],
                   dosing.milligrams[static_cast<size_t>(day)]);
     }
-    const QString words = PdfText(pdf).simplified();
-    for (const QString& expected : {
-             "Dear " + w->record.salutationName + ":", QString("418 Cedar Lane"),
-             "Your last INR was " + w->header->lastInrText(), tablets, milligrams,
-             "(using a " + dosing.pillStrengthText + " mg tablet):",
-             QString("Your next INR check is on Tuesday, March 24, 2026."),
-             "Prepared by " + w->patient.userFullName}) {
-        EXPECT_TRUE(words.contains(expected)) << expected.toStdString() << "\n"
-                                              << words.toStdString();
-    }
+    ExpectInPdf(pdf, {"Dear " + w->record.salutationName + ":", "418 Cedar Lane",
+                      "Your last INR was " + w->header->lastInrText(), tablets, milligrams,
+                      "(using a " + dosing.pillStrengthText + " mg tablet):",
+                      "Your next INR check is on Tuesday, March 24, 2026.",
+                      "Prepared by " + w->patient.userFullName});
 }
 
 TEST_F(LettersSite, TheMissedAppointmentLetterPrintsForThePatientAndMarksTheVisit) {
@@ -162,18 +166,12 @@ TEST_F(LettersSite, TheMissedAppointmentLetterPrintsForThePatientAndMarksTheVisi
     EXPECT_EQ(*visit.letter.instructionText, "Please call us to confirm.\r\nBring your pills.");
 
     // The patient's and the clinic's values as the server holds them.
-    const QString words = PdfText(pdf).simplified();
-    for (const QString& expected : {
-             QString("NERITH MEDICAL CENTER"), QString("1200 Harbor Road"),
-             "Dear " + w->record.salutationName + ":", QString("418 Cedar Lane"),
-             QString("Nerith, OR 97301"),
-             "missed your appointment at the anticoagulation clinic on " +
-                 QLocale(QLocale::English).toString(missed, "dddd, MMMM d, yyyy") + ".",
-             QString("Tuesday, March 17, 2026."), QString("Bring your pills."),
-             QString("Alice Novak, PharmD")}) {
-        EXPECT_TRUE(words.contains(expected)) << expected.toStdString() << "\n"
-                                              << words.toStdString();
-    }
+    ExpectInPdf(pdf, {"NERITH MEDICAL CENTER", "1200 Harbor Road",
+                      "Dear " + w->record.salutationName + ":", "418 Cedar Lane",
+                      "Nerith, OR 97301",
+                      "missed your appointment at the anticoagulation clinic on " +
+                          QLocale(QLocale::English).toString(missed, "dddd, MMMM d, yyyy") + ".",
+                      "Tuesday, March 17, 2026.", "Bring your pills.", "Alice Novak, PharmD"});
 }
 
 } // namespace

@@ -793,12 +793,16 @@ void TfrmTolvane::attachLetters() {
             [this] { m_visit.visitCode = 3; });
     connect(m_letters, &TLetterGroups::letterPrinted, this, [this](const PrintedLetter& letter) {
         m_visit.letter.instructionText = letter.instructionText;
+        m_visit.letter.schedule.reset();
+        if (letter.kind == LetterKind::completedVisit) {
+            m_visit.letter.schedule = LetterSchedule{letter.milligrams, letter.pillStrength};
+        }
     });
     connect(m_letters, &TLetterGroups::instructionsInNoteChanged, this,
             [this](bool checked) { m_visit.letter.instructionsInNote = checked; });
-    // The tablets keep the fractions the letter printed.
+    // The tablet boxes show the fractions the letter printed; the visit's dosing keeps its
+    // numbers, which the dosing rules read and a change of the dosing shows again.
     connect(m_letters, &TLetterGroups::tabletsRewritten, this, [this](const WeekTexts& tablets) {
-        m_visit.newEntry.dosing.tablets = tablets;
         for (int day = 0; day < kDaysOfWeek; ++day) {
             m_newEntryTab->dayBox(DosingRow::tablets, day)
                 ->setText(tablets[static_cast<size_t>(day)]);

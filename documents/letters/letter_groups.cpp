@@ -430,7 +430,7 @@ void TLetterGroups::printCompletedVisit() {
                                      CompletedVisitParameters(in, addText, m_texts.closing));
     // Only a letter that was shown, printed or saved stands for the visit's instructions.
     if (printed) {
-        Q_EMIT letterPrinted({LetterKind::completedVisit, addText});
+        Q_EMIT letterPrinted({LetterKind::completedVisit, addText, in.milligrams, in.pillStrength});
     }
     closeGroup(LetterKind::completedVisit);
 }
@@ -446,7 +446,7 @@ void TLetterGroups::btnMAPreviewClick() {
         printReport(in, kMissedAppointmentProject, kMissedAppointmentReport,
                     MissedAppointmentParameters(in, m_dtpMA->date(), addInfo));
     if (printed) {
-        Q_EMIT letterPrinted({LetterKind::missedAppointment, addInfo});
+        Q_EMIT letterPrinted({LetterKind::missedAppointment, addInfo, {}, {}});
     }
     closeGroup(LetterKind::missedAppointment);
 }

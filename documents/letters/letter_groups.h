@@ -35,6 +35,10 @@ struct PrintedLetter {
     LetterKind kind = LetterKind::completedVisit;
     // The letter instruction lines: the whole editable text, its line breaks CR LF.
     QString instructionText;
+    // The completed-visit letter's schedule as the visit held it when it printed: the
+    // milligrams and the pill strength.
+    WeekTexts milligrams;
+    QString pillStrength;
 };
 
 // The two letter groups of the Exit tab, one shown at a time in its lower dialog area: the

@@ -30,6 +30,25 @@ namespace {
 const char* const kTabletBoxes[kDaysOfWeek] = {"edtCTSun", "edtCTMon", "edtCTTue", "edtCTWed",
                                                "edtCTThu", "edtCTFri", "edtCTSat"};
 
+TEST(VisitLetter, TheScheduleChangedSinceTheLetterPrinted) {
+    DailyDosing dosing;
+    dosing.milligrams = {"5", "5", "5", "5", "5", "5", "2.5"};
+    dosing.pillStrengthText = "5";
+    VisitLetter letter;
+    EXPECT_FALSE(letter.scheduleChangedSince(dosing)) << "no letter, nothing to reprint";
+    letter.schedule = LetterSchedule{dosing.milligrams, "5"};
+    EXPECT_FALSE(letter.scheduleChangedSince(dosing));
+    DailyDosing changed = dosing;
+    changed.milligrams[6] = "5";
+    EXPECT_TRUE(letter.scheduleChangedSince(changed));
+    changed = dosing;
+    changed.pillStrengthText = "2.5";
+    EXPECT_TRUE(letter.scheduleChangedSince(changed));
+    changed = dosing;
+    changed.tablets = {"1", "1", "1", "1", "1", "1", "0.5"};
+    EXPECT_FALSE(letter.scheduleChangedSince(changed)) << "the tablets follow the milligrams";
+}
+
 class LettersSite : public ::testing::Test {
 protected:
     // The patient's window on the Exit tab, shown and active.
@@ -117,23 +136,41 @@ TEST_F(LettersSite, TheCompletedVisitLetterPrintsTheVisitsScheduleAndKeepsItsTex
     EXPECT_EQ(w->window->focusWidget(), w->find<QWidget>("btnCV"));
 
     // The schedule is the visit's: its milligrams as they are filed, its tablets with their
-    // fractions, which the dosing boxes show too.
+    // fractions, which the dosing boxes show too while the visit's dosing keeps its numbers.
     QString tablets = "Tablets";
     QString milligrams = "Milligrams";
+    bool anyFraction = false;
     for (int day = 0; day < kDaysOfWeek; ++day) {
         const QString printed = TabletFractionText(dosing.tablets[static_cast<size_t>(day)]);
+        anyFraction = anyFraction || printed != dosing.tablets[static_cast<size_t>(day)];
         tablets += " " + printed;
         milligrams += " " + dosing.milligrams[static_cast<size_t>(day)];
-        EXPECT_EQ(visit.newEntry.dosing.tablets[static_cast<size_t>(day)], printed);
         EXPECT_EQ(w->find<QLineEdit>(kTabletBoxes[day])->text(), printed);
-        EXPECT_EQ(visit.newEntry.dosing.milligrams[static_cast<size_t>(day)],
-                  dosing.milligrams[static_cast<size_t>(day)]);
     }
+    EXPECT_TRUE(anyFraction) << "the demo patient's dosing has half tablets";
+    EXPECT_EQ(visit.newEntry.dosing.tablets, dosing.tablets);
+    EXPECT_EQ(visit.newEntry.dosing.milligrams, dosing.milligrams);
+    EXPECT_FALSE(visit.letter.scheduleChangedSince(visit.newEntry.dosing));
     ExpectInPdf(pdf, {"Dear " + w->record.salutationName + ":", "418 Cedar Lane",
                       "Your last INR was " + w->header->lastInrText(), tablets, milligrams,
                       "(using a " + dosing.pillStrengthText + " mg tablet):",
                       "Your next INR check is on Tuesday, March 24, 2026.",
                       "Prepared by " + w->patient.userFullName});
+
+    // Opening the dosing and closing it again is no change (and the fractions read back as
+    // numbers); a new Sunday dose makes the letter's schedule an old one.
+    auto* change = w->find<QPushButton>("btnDD");
+    change->click();
+    EXPECT_EQ(w->find<QLineEdit>(kTabletBoxes[0])->text(), dosing.tablets[0]);
+    change->click();
+    EXPECT_EQ(change->text(), "Change &daily dosing");
+    EXPECT_FALSE(visit.letter.scheduleChangedSince(visit.newEntry.dosing));
+    change->click();
+    auto* sunday = w->find<QLineEdit>("edtCMSun");
+    sunday->selectAll();
+    QTest::keyClicks(sunday, "10");
+    change->click();
+    EXPECT_TRUE(visit.letter.scheduleChangedSince(visit.newEntry.dosing));
 }
 
 TEST_F(LettersSite, TheMissedAppointmentLetterPrintsForThePatientAndMarksTheVisit) {

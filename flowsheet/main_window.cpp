@@ -3,6 +3,8 @@
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "documents/letters/letter_groups.h"
+#include "documents/report_engine/report_system.h"
 #include "encounter/harlo_dialog.h"
 #include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
@@ -24,6 +26,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -109,6 +112,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
             &TExitTab::showPrimaryIcd9);
     // Created hidden; the completion prepares and shows it.
     m_harlo = new TfrmHarlo(this);
+    attachLetters();
 
     createPreferencesAndComplications();
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
@@ -837,6 +841,103 @@ RecordSession TfrmTolvane::recordSession() {
 
 TExitTab& TfrmTolvane::ExitTab() const {
     return *m_ui->tsExit;
+}
+
+TLetterGroups& TfrmTolvane::Letters() const {
+    return *m_letters;
+}
+
+void TfrmTolvane::attachLetters() {
+    TExitTab& exit = *m_ui->tsExit;
+    m_reports = std::make_unique<ReportSystem>(this);
+    m_letters = new TLetterGroups(
+        {[this] { return letterInputs(); },
+         // The note editor holds no lines until the progress note page writes into it.
+         [] { return true; }, m_reports.get()},
+        exit.dialogArea());
+    exit.addDialogGroup(m_letters);
+    connect(exit.missedAppointmentButton(), &QPushButton::clicked, this,
+            [this] { openLetter(LetterKind::missedAppointment); });
+    connect(exit.completedVisitButton(), &QPushButton::clicked, this,
+            [this] { openLetter(LetterKind::completedVisit); });
+    connect(m_letters, &TLetterGroups::groupOpened, this, [this] {
+        m_ui->tsExit->showDialogGroup(m_letters);
+        m_ui->tsExit->setLettNoteShown(false);
+    });
+    connect(m_letters, &TLetterGroups::groupClosed, this, [this](LetterKind kind) {
+        m_ui->tsExit->hideDialogGroup(m_letters);
+        m_ui->tsExit->setLettNoteShown(true);
+        (kind == LetterKind::missedAppointment ? m_ui->tsExit->missedAppointmentButton()
+                                               : m_ui->tsExit->completedVisitButton())
+            ->setFocus(Qt::OtherFocusReason);
+    });
+    // A missed-appointment letter files the visit as a missed appointment.
+    connect(m_letters, &TLetterGroups::missedAppointmentRecorded, this,
+            [this] { m_visit.visitCode = 3; });
+    connect(m_letters, &TLetterGroups::letterPrinted, this, [this](const PrintedLetter& letter) {
+        m_visit.letter.instructionText = letter.instructionText;
+        m_visit.letter.schedule.reset();
+        if (letter.kind == LetterKind::completedVisit) {
+            m_visit.letter.schedule = LetterSchedule{letter.milligrams, letter.pillStrength};
+        }
+    });
+    connect(m_letters, &TLetterGroups::instructionsInNoteChanged, this,
+            [this](bool checked) { m_visit.letter.instructionsInNote = checked; });
+    // The tablet boxes show the fractions the letter printed; the visit's dosing keeps its
+    // numbers, which the dosing rules read and a change of the dosing shows again.
+    connect(m_letters, &TLetterGroups::tabletsRewritten, this, [this](const WeekTexts& tablets) {
+        for (int day = 0; day < kDaysOfWeek; ++day) {
+            m_newEntryTab->dayBox(DosingRow::tablets, day)
+                ->setText(tablets[static_cast<size_t>(day)]);
+        }
+    });
+}
+
+void TfrmTolvane::openLetter(LetterKind kind) {
+    const bool opened = kind == LetterKind::missedAppointment ? m_letters->btnMAClick()
+                                                              : m_letters->btnCVClick();
+    if (!opened) {
+        // A letter needs a future return date: back to the date to change it.
+        if (auto* picker = m_ui->tsExit->findChild<QWidget*>(QStringLiteral("dtpNextApp"))) {
+            picker->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+LetterInputs TfrmTolvane::letterInputs() const {
+    LetterInputs in;
+    if (m_record.config) {
+        const ClinicConfig& c = *m_record.config;
+        in.letterHeading = c.letterHeading;
+        for (int i = 0; i < 3; ++i) {
+            in.siteAddress[static_cast<size_t>(i)] = c.clinicAddress.value(i);
+        }
+        in.clinicName = c.letterClinicName;
+        in.clinicPhone = c.clinicPhone;
+        in.clinicFax = c.clinicFax;
+        in.tollFree = c.tollFreePhone;
+        in.signerName = c.signerName;
+        in.signerTitle = c.signerTitle;
+        in.appointmentTimeMode = c.appointmentTimeMode;
+        in.reportFolder = c.reportFolder;
+    }
+    in.salutationName = m_record.salutationName;
+    in.address = m_ui->pnlTop->addressTexts();
+    in.lastInr = m_ui->pnlTop->lastInrText();
+    in.lastInrDate = m_ui->pnlTop->lastInrDateText();
+    const DailyDosing& dosing = m_visit.newEntry.dosing;
+    in.tablets = dosing.tablets;
+    in.milligrams = dosing.milligrams;
+    in.pillStrength = dosing.pillStrengthText;
+    const NextDraw& draw = m_visit.exitChoices.nextDraw;
+    in.nextDrawDate = draw.date;
+    in.appointmentTime = draw.time;
+    if (m_record.header.nextAppointment) {
+        in.loadedNextAppointment = m_record.header.nextAppointment->date;
+    }
+    in.userFullName = m_patient.userFullName;
+    in.today = today();
+    return in;
 }
 
 TfrmHarlo& TfrmTolvane::EncounterDialog() const {

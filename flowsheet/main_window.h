@@ -31,6 +31,10 @@ class TExitTab;
 class TfrmHarlo;
 class THeaderPanel;
 class TPreferencesTab;
+class ReportSystem;
+class TLetterGroups;
+struct LetterInputs;
+enum class LetterKind;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
 // the help viewer and the splash window belong to the layer above.
@@ -98,6 +102,7 @@ public:
     NewEntryTab& NewEntryPage() const;
     OutsideLabTab& OutsideLabPage() const;
     TExitTab& ExitTab() const;
+    TLetterGroups& Letters() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
@@ -190,6 +195,13 @@ private:
     double clinicPillStrength() const;
     void setStaysOnTop(bool onTop);
     void attachExitTab();
+    // The letter groups in the Exit tab's dialog area, with the two letter buttons.
+    void attachLetters();
+    // "Missed &Appointment " and "Completed &Visit".
+    void openLetter(LetterKind kind);
+    // What the letters print: the clinic's letter values, the header, the visit's dosing and
+    // next draw, at this moment.
+    LetterInputs letterInputs() const;
     void endProgram();
     // "TOLV1 UNLOCK" when the load locked the record.
     void releaseRecord();
@@ -232,6 +244,8 @@ private:
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
     QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;
+    std::unique_ptr<ReportSystem> m_reports;
+    TLetterGroups* m_letters = nullptr; // in the Exit tab's dialog area
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

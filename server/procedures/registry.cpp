@@ -108,6 +108,8 @@ const Registry& procedures() {
         registerRecordProcedures(r);
         registerDemographicsProcedures(r);
         registerFlowsheetProcedures(r);
+        registerNoteProcedures(r);
+        registerConsultProcedures(r);
         return r;
     }();
     return registry;

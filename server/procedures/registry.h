@@ -102,6 +102,8 @@ void registerPatientProcedures(Registry& registry);
 void registerRecordProcedures(Registry& registry);
 void registerDemographicsProcedures(Registry& registry);
 void registerFlowsheetProcedures(Registry& registry);
+void registerNoteProcedures(Registry& registry);
+void registerConsultProcedures(Registry& registry);
 
 // Runs one call: checks sign-on and context, converts the texts at the wire boundary, and
 // frames the reply. Never throws for anything a client sends.

@@ -129,9 +129,19 @@ bool verifySecret(const std::string& hash, std::string_view code) {
     if (hash.empty()) {
         return false;
     }
-    const std::string normalized = normalizeCode(code);
+    std::string normalized = normalizeCode(code);
     HashSlot slot;
-    return crypto_pwhash_str_verify(hash.c_str(), normalized.data(), normalized.size()) == 0;
+    const bool same =
+        crypto_pwhash_str_verify(hash.c_str(), normalized.data(), normalized.size()) == 0;
+    wipeSecret(normalized);
+    return same;
+}
+
+void wipeSecret(std::string& code) {
+    if (!code.empty()) {
+        sodium_memzero(code.data(), code.size());
+    }
+    code.clear();
 }
 
 } // namespace tolvane::server

@@ -31,4 +31,7 @@ std::string accessCodeHash(Database& db, std::string_view accessCode);
 std::string hashSecret(Database& db, std::string_view code);
 bool verifySecret(const std::string& hash, std::string_view code);
 
+// Overwrites a code held in memory before the memory is let go, then empties it.
+void wipeSecret(std::string& code);
+
 } // namespace tolvane::server

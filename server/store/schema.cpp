@@ -8,7 +8,7 @@ namespace tolvane::server {
 namespace {
 
 // Each entry moves the schema from version i to i + 1. Never edit a released step: add one.
-constexpr std::array<const char*, 2> kMigrations = {R"sql(
+constexpr std::array<const char*, 3> kMigrations = {R"sql(
 CREATE TABLE meta (
     key   TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -344,6 +344,26 @@ BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END;
 -- Where an outside result was drawn, and whom a user's notes go to for cosignature.
 ALTER TABLE lab_results ADD COLUMN location TEXT NOT NULL DEFAULT '';
 ALTER TABLE users ADD COLUMN default_cosigner_id INTEGER REFERENCES users(id);
+)sql",
+                                                    R"sql(
+-- Progress notes: the visit location, when a note was deleted and a consult completed; a
+-- signed note and its text can no longer be changed or removed, whatever writes to the store.
+ALTER TABLE notes ADD COLUMN visit_location_id INTEGER REFERENCES locations(id);
+ALTER TABLE notes ADD COLUMN deleted_at TEXT;
+ALTER TABLE consults ADD COLUMN completed_at TEXT;
+CREATE TRIGGER signed_note_no_update BEFORE UPDATE ON notes WHEN OLD.status = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
+CREATE TRIGGER signed_note_no_delete BEFORE DELETE ON notes WHEN OLD.status = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be deleted'); END;
+CREATE TRIGGER signed_note_lines_no_insert BEFORE INSERT ON note_lines
+WHEN (SELECT status FROM notes WHERE id = NEW.note_id) = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
+CREATE TRIGGER signed_note_lines_no_update BEFORE UPDATE ON note_lines
+WHEN (SELECT status FROM notes WHERE id = OLD.note_id) = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
+CREATE TRIGGER signed_note_lines_no_delete BEFORE DELETE ON note_lines
+WHEN (SELECT status FROM notes WHERE id = OLD.note_id) = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
 )sql"};
 
 int currentVersion(Database& db) {

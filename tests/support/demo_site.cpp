@@ -49,13 +49,15 @@ std::string SeededStore(const std::vector<std::string>& seedArguments, SiteDay d
 
 DemoSite::DemoSite(const std::vector<std::string>& seedArguments, const std::string& sql,
                    SiteDay day)
-    : m_dir(std::make_unique<server::testing::TempDir>()), m_store(m_dir->file("site.db")) {
+    : m_dir(std::make_unique<server::testing::TempDir>()), m_store(m_dir->file("site.db")),
+      m_serverLog(m_dir->file("server.log")) {
     std::filesystem::copy_file(SeededStore(seedArguments, day), m_store);
     if (!sql.empty()) {
         server::Database db(m_store, server::Database::Mode::OpenExisting);
         db.exec(sql);
     }
-    m_server = std::make_unique<server::testing::ServerProcess>(m_store, DayArguments(day));
+    m_server =
+        std::make_unique<server::testing::ServerProcess>(m_store, DayArguments(day), m_serverLog);
 }
 
 DemoSite::~DemoSite() = default;

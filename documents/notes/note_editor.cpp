@@ -167,6 +167,8 @@ TNoteEditor::TNoteEditor(QWidget* parent) : QGroupBox(parent) {
     layout->addWidget(m_memDC);
     layout->addWidget(m_pnlDCedt, 1);
     layout->addWidget(m_pnlDCsign);
+    // While the note is hidden (choosing the discharge reason) the rows stay together on top.
+    layout->addStretch();
 
     m_edtPDC->setEnabled(false);
     m_dtpDC->setEnabled(false);

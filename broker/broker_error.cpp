@@ -69,6 +69,10 @@ std::string ErrorNameOf(int code) {
     return name.empty() ? std::to_string(code) : std::string(name);
 }
 
+bool LostTheConnection(const EBrokerError& e) {
+    return (e.Code() >= 10050 && e.Code() <= 10058) || e.Action() == "connection lost";
+}
+
 EBrokerError MakeLinkError(const std::string& action, int code) {
     std::string name = ErrorNameOf(code);
     std::string message =

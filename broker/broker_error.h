@@ -39,6 +39,10 @@ private:
 // The WinSock symbolic name of code, the broker's name for its own codes, or the code in decimal.
 std::string ErrorNameOf(int code);
 
+// Whether a call's failure means that the connection is gone: a network error of the
+// 10050-10058 kind, or the server closing the connection ("connection lost").
+bool LostTheConnection(const EBrokerError& e);
+
 // The link failure message: "Error encountered.\r\nFunction was: ACTION\r\nError was: NAME".
 EBrokerError MakeLinkError(const std::string& action, int code);
 

@@ -102,10 +102,6 @@ void TakeBackWireChanges(TParams& params, const std::vector<WireParam>& wire) {
     }
 }
 
-bool DisconnectsTheLink(const EBrokerError& e) {
-    return (e.Code() >= 10050 && e.Code() <= 10058) || e.Action() == "connection lost";
-}
-
 QString MessageOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
@@ -376,7 +372,7 @@ std::string_view TQZKBroker::callServer() {
         TakeBackWireChanges(m_params, wire);
         failure = std::make_unique<EBrokerError>(e);
         data = {};
-        if (DisconnectsTheLink(e)) {
+        if (LostTheConnection(e)) {
             setConnected(false);
             dropped = true;
         }
@@ -541,7 +537,10 @@ bool TQZKBroker::SetDivision(const QString& number) {
 }
 
 bool TQZKBroker::SelectDivision() {
-    const QStringList lines = callForLines("ZRS DIVISION GET");
+    return chooseDivision(callForLines("ZRS DIVISION GET"));
+}
+
+bool TQZKBroker::chooseDivision(const QStringList& lines) {
     const long long count = LeadingNumber(Line(lines, 1));
     if (count <= 0) {
         return true;
@@ -576,7 +575,7 @@ bool TQZKBroker::silentDivisionStep() {
     m_logIn.Divisions = lines;
     m_logIn.MultipleDivisions = true;
     if (m_logIn.PromptDivision) {
-        if (!SelectDivision()) {
+        if (!chooseDivision(m_logIn.Divisions)) {
             m_logIn.FailureText = "Invalid Division";
             return false;
         }

@@ -172,6 +172,8 @@ private:
     bool windowSignOn();
     bool windowSignOnSteps();
     bool silentDivisionStep();
+    // The division window on the lines of "ZRS DIVISION GET", then "ZRS DIVISION SET".
+    bool chooseDivision(const QStringList& lines);
     void startAgentProgram();
     void showMessage(const QString& text) const;
     QStringList callForLines(const QString& name);

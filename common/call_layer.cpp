@@ -1,6 +1,7 @@
 #include "common/call_layer.h"
 
 #include "broker/broker_error.h"
+#include "broker/filing_call.h"
 #include "broker/hourglass.h"
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
@@ -135,15 +136,38 @@ void CallLayer::SetParam(const QString& procedure, const CallArgs& arguments) {
     LoadCallArguments(broker.Param(), arguments);
 }
 
-void CallLayer::CallRemote(const QString& procedure, const CallArgs& arguments) {
+void CallLayer::call(const QString& procedure, const CallArgs& arguments, CallKind kind) {
     const broker::HourglassCursor busy;
     SetParam(procedure, arguments);
+    if (kind == CallKind::filing && !Broker().Connected()) {
+        // Not even the context is restored: nothing goes out for a filing without its link.
+        Broker().Param().Clear();
+        Broker().setResults({});
+        throw broker::ConnectionLostError();
+    }
     restoreBaseContext();
-    callBroker();
+    callBroker(kind);
+}
+
+void CallLayer::CallRemote(const QString& procedure, const CallArgs& arguments) {
+    call(procedure, arguments, CallKind::ordinary);
 }
 
 QString CallLayer::CallRemoteLine(const QString& procedure, const CallArgs& arguments) {
     CallRemote(procedure, arguments);
+    return firstResultLine();
+}
+
+void CallLayer::CallFiling(const QString& procedure, const CallArgs& arguments) {
+    call(procedure, arguments, CallKind::filing);
+}
+
+QString CallLayer::CallFilingLine(const QString& procedure, const CallArgs& arguments) {
+    CallFiling(procedure, arguments);
+    return firstResultLine();
+}
+
+QString CallLayer::firstResultLine() {
     const QStringList& results = Broker().Results();
     return results.isEmpty() ? QString() : results.front();
 }
@@ -160,28 +184,40 @@ bool CallLayer::UserHasKey(const QString& key) {
     return CallRemoteLine(QStringLiteral("QLWU HASKEY"), {key}) == QLatin1String("1");
 }
 
-void CallLayer::callBroker() {
+void CallLayer::callBroker(CallKind kind) {
     TCCOWQZKBroker& broker = Broker();
     if (m_showCalls && m_statusText) {
         m_statusText(broker.RemoteProcedure());
     }
     if (!broker.Connected()) {
         broker.setResults({});
+        if (kind == CallKind::filing) {
+            throw broker::ConnectionLostError();
+        }
         return;
     }
     m_log.MakeRoom();
     QStringList entry =
         CallLogEntryHead(broker.RemoteProcedure(), m_currentContext, m_baseContext, broker.Param());
     try {
-        broker.Execute();
+        if (kind == CallKind::filing) {
+            broker::ExecuteFiling(broker);
+        } else {
+            broker.Execute();
+        }
     } catch (const EBrokerError& e) {
         if (e.Code() != broker::kCodeServerError) {
             throw;
         }
         AlertBox(kServerErrorPrefix + QString::fromStdString(e.Action()), kServerErrorCaption,
                  kMbOk);
-        if (!broker.Connected() && m_endProgram) {
-            m_endProgram();
+        if (!broker.Connected()) {
+            if (m_endProgram) {
+                m_endProgram();
+            }
+            if (kind == CallKind::filing) {
+                throw broker::ConnectionLostError(&e);
+            }
         }
     }
     AppendCallLogResults(entry, broker.Results());

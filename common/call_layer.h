@@ -79,6 +79,12 @@ public:
     void CallRemote(const QString& procedure, const CallArgs& arguments = {});
     // The first answer line, empty when there is none.
     QString CallRemoteLine(const QString& procedure, const CallArgs& arguments = {});
+    // The same for a filing (broker/filing_call.h): never unsent in silence. When the broker is
+    // not connected, or the connection breaks during the call, it throws broker::EBrokerError
+    // with "The connection to the server was lost; nothing was filed"; other failures are
+    // handled as for CallRemote.
+    void CallFiling(const QString& procedure, const CallArgs& arguments = {});
+    QString CallFilingLine(const QString& procedure, const CallArgs& arguments = {});
     // The broker's answer lines of the last call.
     const QStringList& Results();
     // True when the signed-on user holds the security key.
@@ -109,8 +115,12 @@ public:
     void SetParam(const QString& procedure, const CallArgs& arguments);
 
 private:
+    enum class CallKind { ordinary, filing };
+
     void restoreBaseContext();
-    void callBroker();
+    void call(const QString& procedure, const CallArgs& arguments, CallKind kind);
+    void callBroker(CallKind kind);
+    QString firstResultLine();
 
     QStringList m_arguments;
     ServerChooser m_chooseServer;

@@ -21,9 +21,6 @@ QString CleanNoteText(const QString& text, int tabWidth) {
     QString result;
     result.reserve(text.size());
     for (const char32_t cp : QStringView(text).toUcs4()) {
-        if (cp == 0) {
-            break;
-        }
         if (cp == kTab) {
             result += QString(width - result.size() % width, QLatin1Char(' '));
             continue;

@@ -6,8 +6,8 @@ namespace tolvane {
 
 // Makes free text printable for one progress note line: tabs expanded to the tab width,
 // line breaks and no-break spaces turned into blanks, characters that have no printable
-// Windows-1252 form shown as "?", other control codes dropped, trailing blanks cut to one.
-// A character with code 0 ends the text; a tab width below 1 counts as 1.
+// Windows-1252 form shown as "?", other control codes (code 0 among them) dropped, trailing
+// blanks cut to one. A tab width below 1 counts as 1.
 QString CleanNoteText(const QString& text, int tabWidth);
 
 } // namespace tolvane

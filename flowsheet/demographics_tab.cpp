@@ -3,6 +3,7 @@
 #include "broker/wire_pack.h"
 #include "common/alert_box.h"
 #include "common/date_text.h"
+#include "common/filed_text.h"
 #include "common/screen_reader.h"
 #include "flowsheet/inr_chart.h"
 #include "flowsheet/model/ttr.h"
@@ -195,6 +196,13 @@ void TDemographicsTab::btnRemOKClick() {
         return;
     case ReminderEntryProblem::none:
         break;
+    }
+    // The lines travel joined with "^": a caret would file one line as two.
+    if (const auto problem = FiledTextProblem(lines.join(QLatin1Char('\n')),
+                                              QStringLiteral("Reminder Text"))) {
+        AlertBox(*problem, kFiledTextCaption, kMbIconWarning);
+        m_ui->memRemind->setFocus(Qt::OtherFocusReason);
+        return;
     }
     Reminder& reminder = m_session.record->reminder;
     reminder.state = ReminderState::set;

@@ -3,6 +3,7 @@
 #include "broker/signon/error_report.h"
 #include "common/alert_box.h"
 #include "common/date_text.h"
+#include "common/filed_text.h"
 #include "common/window_scaling.h"
 #include "flowsheet/memo_lines.h"
 #include "flowsheet/model/patient_context.h"
@@ -307,7 +308,7 @@ void FlowsheetTab::btnEditOKClick() {
 
 bool FlowsheetTab::applyEdit() {
     Ui::FlowsheetTab& ui = *m_ui;
-    if (!m_edit || m_history == nullptr) {
+    if (!m_edit || m_history == nullptr || !editTextsCanBeFiled()) {
         return false;
     }
     if (AlertBox(QStringLiteral("This will change the file NOW.  OK?"),
@@ -341,6 +342,29 @@ bool FlowsheetTab::applyEdit() {
     ui.lblFS->setText(kCommentsCaption);
     SetMemoLines(*ui.memComm, m_history->TCommArr().at(entry));
     closeEdit();
+    return true;
+}
+
+bool FlowsheetTab::editTextsCanBeFiled() {
+    Ui::FlowsheetTab& ui = *m_ui;
+    // The notice comes back as a piece of the entry line; the comments as lines of their own.
+    const struct {
+        QWidget* box;
+        QString text;
+        QString name;
+        FiledTextKind kind;
+    } texts[] = {
+        {ui.edtPN, ui.edtPN->text(), QStringLiteral("Pt Notice"), FiledTextKind::piece},
+        {ui.memEDIT, ui.memEDIT->toPlainText(), QStringLiteral("Comments"),
+         FiledTextKind::value},
+    };
+    for (const auto& t : texts) {
+        if (const auto problem = FiledTextProblem(t.text, t.name, t.kind)) {
+            AlertBox(*problem, kFiledTextCaption, kMbIconWarning);
+            t.box->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -86,6 +86,8 @@ private:
     void closeEdit();
     // Asks, sends and updates; false when nothing was filed.
     bool applyEdit();
+    // False, after telling the user, when a typed text cannot be filed as it stands.
+    bool editTextsCanBeFiled();
     EditFields editFields() const;
     void setEditFields(const EditFields& fields);
     QDate today() const;

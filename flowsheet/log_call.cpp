@@ -1,5 +1,6 @@
 #include "flowsheet/log_call.h"
 
+#include "broker/filing_call.h"
 #include "broker/qzk_broker.h"
 
 namespace tolvane {
@@ -16,7 +17,7 @@ void SendLogCall(broker::TQZKBroker& broker, const LogCall& call) {
     broker::TParamRecord& literal = broker.Param()[1];
     literal.ParamType = broker::TParamType::literal;
     literal.Value = call.literalParameter();
-    broker.Execute();
+    broker::ExecuteFiling(broker);
 }
 
 } // namespace tolvane

@@ -11,7 +11,9 @@ class TQZKBroker;
 inline const QString kLogProcedure = QStringLiteral("TOLV1 LOG");
 
 // Sends "TOLV1 LOG" straight through the broker, so the call stays out of the call history;
-// the answer is not read. Throws broker::EBrokerError when the link or the server fails.
+// the answer is not read. A filing (broker/filing_call.h): throws broker::EBrokerError when the
+// server fails, and when the connection is down or breaks, with the message
+// "The connection to the server was lost; nothing was filed".
 void SendLogCall(broker::TQZKBroker& broker, const LogCall& call);
 
 } // namespace tolvane

@@ -3,12 +3,15 @@
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "encounter/harlo_dialog.h"
 #include "flowsheet/demographics_tab.h"
+#include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
 #include "flowsheet/record_load.h"
+#include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
@@ -60,17 +63,25 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
     connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
+    m_utilitiesTab = new TUtilitiesTab(m_ui->tsSTAT);
+    m_ui->laySTAT->setContentsMargins(0, 0, 0, 0);
+    m_ui->laySTAT->addWidget(m_utilitiesTab);
+    m_ui->tsSTAT->setFocusProxy(m_utilitiesTab);
+    m_utilitiesTab->attach(recordSession());
+    connect(m_ui->mnuUtilities, &QAction::triggered, this, &TfrmTolvane::mnuUtilitiesClick);
     // The header and the Demographics tab: their part of the load and their handlers.
-    m_recordLoad = std::make_unique<RecordLoad>(
-        RecordSession{&m_patient, &m_record,
-                      [this](const QString& procedure, const QStringList& literals) {
-                          return callRemote(procedure, literals);
-                      },
-                      [this] { return today(); }},
-        *m_ui->pnlTop, *m_ui->tsDem);
+    m_recordLoad = std::make_unique<RecordLoad>(recordSession(), *m_ui->pnlTop, *m_ui->tsDem);
     LinkHeaderAndDemographics(*m_ui->pnlTop, *m_ui->tsDem);
     connect(m_ui->pnlTop, &THeaderPanel::normalLevelWanted, this, [this] { setStaysOnTop(false); });
     connect(m_ui->tsDem, &TDemographicsTab::exitRequested, this, &TfrmTolvane::close);
+    // The Exit tab follows the clinic and the indication the header shows.
+    attachExitTab();
+    connect(m_ui->pnlTop, &THeaderPanel::clinicConfigurationApplied, m_ui->tsExit,
+            &TExitTab::applyClinicConfiguration);
+    connect(m_ui->pnlTop, &THeaderPanel::primaryIcd9Changed, m_ui->tsExit,
+            &TExitTab::showPrimaryIcd9);
+    // Created hidden; the completion prepares and shows it.
+    m_harlo = new TfrmHarlo(this);
 
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
 }
@@ -100,6 +111,7 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::takeLastEntry,
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
+        &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
         &TfrmTolvane::buildSalutation,
         &TfrmTolvane::readOutsideInrsAndPercentInGoal,
@@ -140,6 +152,7 @@ TfrmTolvane::Step TfrmTolvane::beginLoad() {
     m_outsideLabLocation.clear();
     m_history = History();
     m_flowTab->showHistory(nullptr);
+    attachExitTab();
     m_loadStage = kStageCreating;
     return Step::next;
 }
@@ -314,6 +327,12 @@ TfrmTolvane::Step TfrmTolvane::setUpNewPatient() {
     return Step::next;
 }
 
+TfrmTolvane::Step TfrmTolvane::showNextDraw() {
+    // The loaded next appointment (a new patient's visit date), the no-draw days, discharge.
+    m_ui->tsExit->showRecord();
+    return Step::next;
+}
+
 TfrmTolvane::Step TfrmTolvane::suggestNewPatientDosing() {
     // A new patient's suggested daily dosing, from the clinic's default pill strength, is the
     // new-entry page's once it exists ("Suggested Daily Dosing").
@@ -347,7 +366,7 @@ TfrmTolvane::Step TfrmTolvane::colourLastInr() {
 }
 
 TfrmTolvane::Step TfrmTolvane::disableMissedAppointmentLetter() {
-    // Without a loaded next appointment the letters disable the missed-appointment letter.
+    m_ui->tsExit->disableMissedAppointmentLetter();
     return Step::next;
 }
 
@@ -486,6 +505,11 @@ void TfrmTolvane::mnuFlowSheetClick() {
     m_ui->tsFlow->setFocus();
 }
 
+void TfrmTolvane::mnuUtilitiesClick() {
+    m_ui->pcMain->setCurrentWidget(m_ui->tsSTAT);
+    m_ui->tsSTAT->setFocus();
+}
+
 void TfrmTolvane::pcMainChange(int index) {
     QWidget* const left = m_shownTab;
     QWidget* const shown = m_ui->pcMain->widget(index);
@@ -530,6 +554,27 @@ THeaderPanel& TfrmTolvane::Header() const {
 
 TDemographicsTab& TfrmTolvane::Demographics() const {
     return *m_ui->tsDem;
+}
+
+RecordSession TfrmTolvane::recordSession() {
+    return {&m_patient, &m_record,
+            [this](const QString& procedure, const QStringList& literals) {
+                return callRemote(procedure, literals);
+            },
+            [this] { return today(); }};
+}
+
+TExitTab& TfrmTolvane::ExitTab() const {
+    return *m_ui->tsExit;
+}
+
+TfrmHarlo& TfrmTolvane::EncounterDialog() const {
+    return *m_harlo;
+}
+
+void TfrmTolvane::attachExitTab() {
+    m_ui->tsExit->attach({&m_patient, &m_record, &m_visit.exitChoices, [this] { return today(); },
+                          [this] { return m_ui->pnlTop->lastInrDateText(); }});
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {

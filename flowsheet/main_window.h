@@ -4,6 +4,7 @@
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
 #include "flowsheet/model/visit.h"
+#include "flowsheet/record_session.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -20,6 +21,9 @@ class CallLayer;
 class FlowsheetTab;
 class RecordLoad;
 class TDemographicsTab;
+class TUtilitiesTab;
+class TExitTab;
+class TfrmHarlo;
 class THeaderPanel;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
@@ -80,6 +84,9 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    TExitTab& ExitTab() const;
+    // The encounter dialog, created hidden for the run.
+    TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -93,6 +100,7 @@ public:
     void mnuHelpBrokerClick();
     void mnuAboutClick();
     void mnuFlowSheetClick();
+    void mnuUtilitiesClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -127,6 +135,7 @@ private:
     Step takeLastEntry();
     Step resumeTempSave();
     Step setUpNewPatient();
+    Step showNextDraw();
     Step suggestNewPatientDosing();
     Step buildSalutation();
     Step readOutsideInrsAndPercentInGoal();
@@ -146,8 +155,11 @@ private:
     void pcMainChange(int index);
 
     void setStaysOnTop(bool onTop);
+    void attachExitTab();
     void endProgram();
     QDate today() const;
+    // What a tab needs to work on the record: the patient, the record, calls and today.
+    RecordSession recordSession();
     // One call with literal parameters through the call layer; the answer lines.
     QStringList callRemote(const QString& procedure, const QStringList& literals);
 
@@ -171,6 +183,8 @@ private:
     QString m_statusText;
 
     FlowsheetTab* m_flowTab = nullptr; // on tsFlow
+    TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
+    TfrmHarlo* m_harlo = nullptr;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

@@ -1,5 +1,6 @@
 #include "broker/cp1252.h"
 #include "broker/encipher.h"
+#include "broker/filing_call.h"
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
 #include "broker/wire_text.h"
@@ -320,12 +321,15 @@ TEST_F(BrokerTest, DivisionIsSetOrChosenAfterASignOnWithoutWindow) {
             EXPECT_EQ(preselected, 0);
         }
         std::string sent;
+        int fetched = 0;
         for (const auto& m : server.messages()) {
             if (m.name == "ZRS DIVISION SET") {
                 sent = m.params.at(0).value;
             }
+            fetched += m.name == "ZRS DIVISION GET";
         }
         EXPECT_EQ(sent, c.sent) << c.what;
+        EXPECT_EQ(fetched, 1) << c.what << ": the list is fetched once";
     }
 }
 
@@ -437,9 +441,9 @@ TEST_F(BrokerTest, MultReadingAMissingSubscriptNamesIt) {
     EXPECT_EQ(message([&] { (void)QString(unnamed.Param()[0].Mult["X"]); }),
               "TQZKBroker_instance.Param[0].Mult[X]\r\nis undefined");
     TQZKBroker named;
-    named.setObjectName("RPCBroker1");
+    named.setObjectName("QZKBroker1");
     EXPECT_EQ(message([&] { (void)named.Param()[2].Mult.Value("Y"); }),
-              "RPCBroker1.Param[2].Mult[Y]\r\nis undefined");
+              "QZKBroker1.Param[2].Mult[Y]\r\nis undefined");
     TMult alone;
     EXPECT_EQ(message([&] { (void)alone.Value("Z"); }), "TMult_instance[Z]\r\nis undefined");
 }
@@ -539,6 +543,44 @@ TEST_F(BrokerTest, LostConnectionIsReopenedByTheNextCall) {
     broker->Execute();
     EXPECT_EQ(broker->Results().value(0), "DROP");
     EXPECT_EQ(server.connections(), 2);
+}
+
+TEST_F(BrokerTest, FilingRaisesALostConnectionHoweverTheBrokerHandlesFailures) {
+    FakeServer server(Site([](const Message& m) -> std::optional<std::string> {
+        if (m.name == "DROP") {
+            return ""s;
+        }
+        if (m.name == "BROKEN") {
+            return Frame("\x18"
+                         "M  ERROR=UNDEFINED");
+        }
+        return std::nullopt;
+    }));
+    const std::string lost = "The connection to the server was lost; nothing was filed";
+    int handled = 0;
+    auto broker = Make(server);
+    broker->setShowErrorMsgs(semQuiet);
+    broker->setOnCallFailure([&](TQZKBroker*) { ++handled; });
+    broker->setConnected(true);
+    broker->setRemoteProcedure("FILE");
+    EXPECT_TRUE(ExecuteFilingText(*broker).startsWith("FILE"));
+
+    broker->setRemoteProcedure("BROKEN");
+    EXPECT_EQ(FailureOf([&] { ExecuteFiling(*broker); }).Code(), kCodeServerError);
+    broker->setRemoteProcedure("DROP");
+    const EBrokerError during = FailureOf([&] { ExecuteFiling(*broker); });
+    EXPECT_EQ(std::string(during.what()), lost);
+    EXPECT_FALSE(broker->Connected());
+
+    broker->setRemoteProcedure("FILE");
+    broker->Param()[0].ParamType = TParamType::literal;
+    broker->Param()[0].Value = "1";
+    EXPECT_EQ(std::string(FailureOf([&] { ExecuteFilingText(*broker); }).what()), lost);
+    EXPECT_EQ(broker->Param().Count(), 0);
+    EXPECT_EQ(server.connections(), 1) << "a filing never reconnects";
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(broker->ShowErrorMsgs(), semQuiet);
+    EXPECT_TRUE(broker->OnCallFailure());
 }
 
 TEST_F(BrokerTest, FailuresAreRaisedKeptQuietOrHandedToTheHandler) {

@@ -49,6 +49,7 @@ public:
     explicit ScriptedServer(Override answer = {}) : m_server(Site(std::move(answer))) {}
 
     int port() const { return m_server.port(); }
+    int connections() const { return m_server.connections(); }
     std::vector<Message> calls() const {
         std::vector<Message> out;
         for (const Message& m : m_server.messages()) {
@@ -394,6 +395,41 @@ TEST_F(CallLayerTest, OtherBrokerErrorsPropagateUnlogged) {
     EXPECT_THROW(calls->CallRemote("TOLV INR", {"12"}), EBrokerError);
     EXPECT_EQ(calls->CallLogCount(), 0);
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(CallLayerTest, FilingWithoutItsConnectionSaysNothingWasFiled) {
+    const std::string lost = "The connection to the server was lost; nothing was filed";
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
+        if (m.name == "TOLV1 HANGUP") {
+            return kHangUp;
+        }
+        return std::nullopt;
+    });
+    auto calls = openFor(server);
+    EXPECT_EQ(calls->CallFilingLine("TOLV1 PTENTER", {"12"}), "TOLV1 PTENTER|12");
+    const int logged = calls->CallLogCount();
+
+    // Broken during the call.
+    AlertScript boxes; // no box may open
+    const EBrokerError during = FailureOf([&] { calls->CallFiling("TOLV1 HANGUP", {"12"}); });
+    EXPECT_EQ(std::string(during.what()), lost);
+    EXPECT_EQ(during.Action(), "connection lost");
+    EXPECT_FALSE(calls->Broker().Connected());
+
+    // Down before the call: nothing goes out, not even a reconnect.
+    const size_t sent = server.calls().size();
+    const int connections = server.connections();
+    const EBrokerError before = FailureOf([&] { calls->CallFilingLine("TOLV1 PTENTER", {"12"}); });
+    EXPECT_EQ(std::string(before.what()), lost);
+    EXPECT_EQ(before.Code(), broker::kWsaEnotconn);
+    EXPECT_EQ(server.calls().size(), sent);
+    EXPECT_EQ(server.connections(), connections);
+    EXPECT_EQ(calls->CallLogCount(), logged);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_FALSE(calls->Broker().Connected());
+
+    // An ordinary call goes on as before: no answer and no error.
+    EXPECT_EQ(calls->CallRemoteLine("TOLV PATIENT", {"1"}), "");
 }
 
 TEST_F(CallLayerTest, ProgrammingErrorsSendNothing) {

@@ -31,8 +31,9 @@ TEST(CleanNoteText, Table) {
          QStringLiteral("a??b")},
         {"control codes dropped", QStringLiteral("a\u0001\u0008\u000B\u000C\u001Fb"), 8,
          QStringLiteral("ab")},
-        {"nul ends the text", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), 8,
-         QStringLiteral("ab")},
+        // Pasted text with a stray NUL keeps the rest of the note.
+        {"nul dropped alone", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd") + QChar(0), 8,
+         QStringLiteral("abcd")},
         {"empty", QString(), 8, QString()},
         {"only blanks", QStringLiteral("   "), 8, QStringLiteral(" ")},
     };

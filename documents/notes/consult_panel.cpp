@@ -69,14 +69,16 @@ void TConsultPanel::btnConsultClick() {
     }
     hide();
     if (m_services != nullptr && m_services->calls != nullptr && m_note != nullptr) {
-        if (CompleteConsult(*m_services->calls, Piece(line, u'^', 2), m_note->number(),
-                            m_services->subject().userNumber)) {
-            AlertBox(QStringLiteral("Consult completed; alert sent."),
-                     QStringLiteral("Consult Complete"), kMbIconWarning);
-        } else {
-            AlertBox(QStringLiteral("Unable to complete consult."),
-                     QStringLiteral("Consult Incomplete"), kMbIconWarning);
-        }
+        RunFiling(m_services->reportError, [&] {
+            if (CompleteConsult(*m_services->calls, Piece(line, u'^', 2), m_note->number(),
+                                m_services->subject().userNumber)) {
+                AlertBox(QStringLiteral("Consult completed; alert sent."),
+                         QStringLiteral("Consult Complete"), kMbIconWarning);
+            } else {
+                AlertBox(QStringLiteral("Unable to complete consult."),
+                         QStringLiteral("Consult Incomplete"), kMbIconWarning);
+            }
+        });
     }
     closeMainWindow();
 }

@@ -195,8 +195,12 @@ void TfrmCosign::butCoSignClick() {
                          QStringLiteral("Select Cosigner"))) {
             return;
         }
-        if (m_note == nullptr ||
-            !UpdateNoteCosigner(m_calls, m_note->number(), m_userNumber, m_chosenNumber)) {
+        bool named = false;
+        const bool sent = RunFiling(m_report, [&] {
+            named = m_note != nullptr &&
+                    UpdateNoteCosigner(m_calls, m_note->number(), m_userNumber, m_chosenNumber);
+        });
+        if (sent && !named) {
             AlertBox(QStringLiteral("Unrecognized co-signer.\r\nPlease check in Zantrel for the "
                                     "status of this note."),
                      QStringLiteral("Problem Identifying Cosigner"), kMbIconWarning);
@@ -210,12 +214,14 @@ void TfrmCosign::butCoSignClick() {
             return;
         }
         if (m_orders.place) {
-            if (m_orders.inr) {
-                m_orders.place(QStringLiteral("INR"), m_chosenNumber);
-            }
-            if (m_orders.cbc) {
-                m_orders.place(QStringLiteral("CBC"), m_chosenNumber);
-            }
+            RunFiling(m_report, [this] {
+                if (m_orders.inr) {
+                    m_orders.place(QStringLiteral("INR"), m_chosenNumber);
+                }
+                if (m_orders.cbc) {
+                    m_orders.place(QStringLiteral("CBC"), m_chosenNumber);
+                }
+            });
         }
     }
     accept();
@@ -223,12 +229,7 @@ void TfrmCosign::butCoSignClick() {
 
 void TfrmCosign::butXCoSignClick() {
     if (m_mode == CosignMode::note && m_note != nullptr) {
-        const NoteDeletion deletion = DeleteNoteRecord(m_calls, m_note->number());
-        if (!deletion.deleted) {
-            AlertBox(QStringLiteral("Unable to delete note: ") + deletion.reason,
-                     QStringLiteral("Deletion not Permitted"), kMbIconWarning);
-        }
-        m_note->forget();
+        RunFiling(m_report, [this] { DeleteNote(m_calls, *m_note); });
     }
     QDialog::reject();
 }

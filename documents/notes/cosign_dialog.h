@@ -39,6 +39,11 @@ public:
     // Mode order: places the orders with the provider chosen; "&Cancel Order" places none.
     void ChooseProvider(const LabOrders& orders);
 
+    // Where a failure of the link while the picker files is reported (an error box without).
+    void setErrorReport(std::function<void(const QString& message)> report) {
+        m_report = std::move(report);
+    }
+
     CosignMode Mode() const { return m_mode; }
     // The number of the person chosen; emptied when the picker opens.
     const QString& ChosenNumber() const { return m_chosenNumber; }
@@ -63,6 +68,7 @@ private:
                      const QString& badSelection, const QString& badSelectionCaption);
 
     CallLayer& m_calls;
+    std::function<void(const QString& message)> m_report;
     QLabel* m_pnlTop;
     QLineEdit* m_edtCoSign;
     LookupListBox* m_lbCoSign;

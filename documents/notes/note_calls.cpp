@@ -1,8 +1,11 @@
 #include "documents/notes/note_calls.h"
 
+#include "broker/filing_call.h"
 #include "broker/qzk_broker.h"
+#include "common/alert_box.h"
 #include "common/call_layer.h"
 #include "common/pieces.h"
+#include "documents/notes/progress_note.h"
 
 namespace tolvane {
 
@@ -34,10 +37,25 @@ void SetList(broker::TParamRecord& param, const NoteLineEntries& entries) {
 QString UpdateNote(CallLayer& calls, const QString& note, const NoteLineEntries& fields) {
     broker::TCCOWQZKBroker& broker = BrokerFor(calls, QStringLiteral("DNX UPDATE RECORD"), {note});
     SetList(broker.Param()[1], fields);
-    return broker.ExecuteText();
+    return broker::ExecuteFilingText(broker);
 }
 
 } // namespace
+
+bool RunFiling(const ErrorReport& report, const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const broker::EBrokerError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        if (report) {
+            report(message);
+        } else {
+            AlertBox(message, QStringLiteral("Error"), kMbIconError);
+        }
+        return false;
+    }
+}
 
 QString CreateNoteRecord(CallLayer& calls, const NoteCreation& note) {
     broker::TCCOWQZKBroker& broker = BrokerFor(calls, QStringLiteral("DNX CREATE RECORD"),
@@ -45,7 +63,7 @@ QString CreateNoteRecord(CallLayer& calls, const NoteCreation& note) {
     SetList(broker.Param()[5], note.lines);
     broker.Param()[6].ParamType = TParamType::literal;
     broker.Param()[6].Value = note.visit;
-    return broker.ExecuteText();
+    return broker::ExecuteFilingText(broker);
 }
 
 QString NoteNumberOf(const QString& answer) {
@@ -77,7 +95,7 @@ bool UpdateNoteClinic(CallLayer& calls, const QString& note, const QString& clin
 }
 
 NoteDeletion DeleteNoteRecord(CallLayer& calls, const QString& note) {
-    const QString line = calls.CallRemoteLine(QStringLiteral("DNX DELETE RECORD"), {note});
+    const QString line = calls.CallFilingLine(QStringLiteral("DNX DELETE RECORD"), {note});
     const QString first = Piece(line, u'^', 1);
     if (first == QLatin1String("0")) {
         return {true, {}};
@@ -89,8 +107,17 @@ NoteDeletion DeleteNoteRecord(CallLayer& calls, const QString& note) {
     return {false, reason};
 }
 
+void DeleteNote(CallLayer& calls, ProgressNote& note) {
+    const NoteDeletion deletion = DeleteNoteRecord(calls, note.number());
+    if (!deletion.deleted) {
+        AlertBox(QStringLiteral("Unable to delete note: ") + deletion.reason,
+                 QStringLiteral("Deletion not Permitted"), kMbIconWarning);
+    }
+    note.forget();
+}
+
 QStringList SignNoteRecord(CallLayer& calls, const QString& note, const QString& enciphered) {
-    calls.CallRemote(QStringLiteral("DNX SIGN RECORD"), {note, enciphered});
+    calls.CallFiling(QStringLiteral("DNX SIGN RECORD"), {note, enciphered});
     return calls.Results();
 }
 
@@ -101,8 +128,8 @@ QStringList PendingConsults(CallLayer& calls, const QString& patient, const QStr
 
 bool CompleteConsult(CallLayer& calls, const QString& consult, const QString& note,
                      const QString& user) {
-    return BrokerFor(calls, QStringLiteral("TOLV CONCOMP"), {consult, note, user})
-               .ExecuteText()
+    return broker::ExecuteFilingText(
+               BrokerFor(calls, QStringLiteral("TOLV CONCOMP"), {consult, note, user}))
                .trimmed() == QLatin1String("1");
 }
 

@@ -4,13 +4,24 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The document procedures of the progress note, one function each: what is sent and how the
 // answer is read. Calls marked "broker" go straight through the broker and stay out of the call
-// history; the others go through the call layer. Failures of the link are thrown as they come.
+// history; the others go through the call layer. Every call that changes the note is a filing:
+// with the link down, or lost during the call, it throws broker::EBrokerError saying that
+// nothing was filed; other failures of the link are thrown as they come.
 namespace tolvane {
 
 class CallLayer;
+class ProgressNote;
+
+// The general error report, which shows a failure of the link to the user.
+using ErrorReport = std::function<void(const QString& message)>;
+// Runs a step that files. A failure of the link (broker::EBrokerError: "nothing was filed", or
+// any other) is shown through the report (an error box without one) and the answer is false; it
+// never leaves the handler that runs the step.
+bool RunFiling(const ErrorReport& report, const std::function<void()>& step);
 
 // "DNX CREATE RECORD" (broker): the answer as it came; a note number when it is a positive
 // whole number.
@@ -42,6 +53,8 @@ struct NoteDeletion {
     QString reason;
 };
 NoteDeletion DeleteNoteRecord(CallLayer& calls, const QString& note);
+// Deletes the note of this run and forgets it; a refusal is shown ("Deletion not Permitted").
+void DeleteNote(CallLayer& calls, ProgressNote& note);
 
 // "DNX SIGN RECORD": the note and the enciphered signature code (empty when none); the answer
 // lines.

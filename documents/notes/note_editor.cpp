@@ -190,6 +190,9 @@ TNoteEditor::~TNoteEditor() = default;
 
 void TNoteEditor::setServices(NoteServices services) {
     m_services = std::move(services);
+    if (m_picker) {
+        m_picker->setErrorReport(m_services.reportError);
+    }
     if (m_consultPanel) {
         m_consultPanel->setServices(&m_services, &m_note);
     }
@@ -212,6 +215,7 @@ void TNoteEditor::setConsultPanel(TConsultPanel* panel) {
 TfrmCosign& TNoteEditor::Picker() {
     if (!m_picker) {
         m_picker = std::make_unique<TfrmCosign>(calls(), window());
+        m_picker->setErrorReport(m_services.reportError);
     }
     return *m_picker;
 }
@@ -499,11 +503,13 @@ void TNoteEditor::submit() {
         return;
     }
     showSignature(false);
-    if (!createNote()) {
+    bool created = false;
+    RunFiling(m_services.reportError, [&] { created = createNote(); });
+    if (!created) {
         showSignature(true);
         return;
     }
-    cosignerRules(m_note.title);
+    RunFiling(m_services.reportError, [&] { cosignerRules(m_note.title); });
     if (discharge && m_services.dischargeNoteCreated) {
         m_services.dischargeNoteCreated();
     }
@@ -601,6 +607,15 @@ bool TNoteEditor::FinishNote(const QString& encounterClinic) {
 }
 
 bool TNoteEditor::finish(const QString& encounterClinic, bool offerConsults) {
+    bool pending = false;
+    RunFiling(m_services.reportError,
+              [&] { pending = finishSteps(encounterClinic, offerConsults); });
+    // Whatever happened, the code typed at submission is gone.
+    m_note.signature.clear();
+    return pending;
+}
+
+bool TNoteEditor::finishSteps(const QString& encounterClinic, bool offerConsults) {
     if (!m_note.unfiled()) {
         return false;
     }
@@ -668,12 +683,7 @@ void TNoteEditor::CloseQuestion(const QString& encounterClinic) {
         finish(encounterClinic, false);
         return;
     }
-    const NoteDeletion deletion = DeleteNoteRecord(calls(), m_note.number());
-    if (!deletion.deleted) {
-        Warn(QStringLiteral("Unable to delete note: ") + deletion.reason,
-             QStringLiteral("Deletion not Permitted"));
-    }
-    m_note.forget();
+    RunFiling(m_services.reportError, [this] { DeleteNote(calls(), m_note); });
 }
 
 bool CheckOrderingPermission(CallLayer& calls, TfrmCosign& picker, const LabOrders& orders) {

@@ -89,6 +89,7 @@ private:
     bool createNote();
     bool cosignerRules(const QString& title);
     bool finish(const QString& encounterClinic, bool offerConsults);
+    bool finishSteps(const QString& encounterClinic, bool offerConsults);
     bool consultCheck();
     void reasonChecked(QCheckBox* reason, bool checked);
     NoteSettings settings() const;

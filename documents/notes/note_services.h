@@ -63,6 +63,9 @@ struct NoteServices {
     std::function<void()> focusCompleteVisit;
     // Closes the main window (after the consult choice the program ends).
     std::function<void()> closeMainWindow;
+    // The general error report, for a failure of the link while the note is filed; without
+    // one, an error box.
+    std::function<void(const QString& message)> reportError;
 };
 
 } // namespace tolvane

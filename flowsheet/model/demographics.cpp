@@ -180,6 +180,10 @@ QString PercentInGoalScope::flag() const {
 
 PercentInGoal ReadPercentInGoal(const QStringList& answer) {
     const QString line = AnswerLine(answer, 1);
+    // "0%" of nothing would read as a patient never in goal.
+    if (CaretPiece(line, 1).isEmpty() || ReadWholeNumber(CaretPiece(line, 2)).value_or(0) <= 0) {
+        return {QStringLiteral("None"), QString()};
+    }
     return {CaretPiece(line, 1) + QLatin1Char('%'),
             QStringLiteral("of ") + CaretPiece(line, 2) + QStringLiteral(" INR values:")};
 }

@@ -111,7 +111,7 @@ struct PercentInGoalScope {
     QString flag() const;    // the second parameter: "1" or empty
     PercentInGoalScope switched() const { return {!stableOnly}; }
 };
-// "TOLV1 PCGOAL" as its two labels read.
+// "TOLV1 PCGOAL" as its two labels read; without any INR counted, "None" and nothing.
 struct PercentInGoal {
     QString percent;     // piece 1 + "%"
     QString denominator; // "of " + piece 2 + " INR values:"

@@ -22,14 +22,6 @@ QString WithPiece(const QString& text, QChar delimiter, int n, const QString& va
     return pieces.join(delimiter);
 }
 
-QString FirstWord(const QString& line) {
-    return Piece(line, QLatin1Char(' '), 1);
-}
-
-bool IsTrailerWord(const QString& word) {
-    return word == QLatin1String("Next") || word == QLatin1String("Missed");
-}
-
 } // namespace
 
 QString EntryLine::piece(int n) const {
@@ -99,30 +91,6 @@ LabFields LabFieldsOf(const EntryLine& line) {
             line.labFax()};
 }
 
-CommentsAndTrailer SplitTrailer(const QStringList& comments) {
-    if (comments.isEmpty()) {
-        return {{QString()}, QString()};
-    }
-    CommentsAndTrailer result{comments, QString()};
-    const QString last = comments.last();
-    const QString word = FirstWord(last);
-    if (IsTrailerWord(word)) {
-        result.trailer = last;
-        result.memo.removeLast();
-    } else if (word == QLatin1String("Edited")) {
-        const qsizetype before = comments.size() - 2;
-        if (before >= 0 && IsTrailerWord(FirstWord(comments.at(before)))) {
-            result.trailer = comments.at(before);
-            result.memo.removeAt(before);
-        }
-    } else {
-        // Older entries end with the bare next draw date.
-        result.trailer = QStringLiteral("Next draw: ") + last;
-        result.memo.removeLast();
-    }
-    return result;
-}
-
 QList<std::pair<QString, QString>> LogCall::listParameter() const {
     QList<std::pair<QString, QString>> items{
         {QStringLiteral("0"), patientNumber},
@@ -173,13 +141,9 @@ LogCall BuildLogCall(const EntryEditState& state, const EntryEditValues& values,
         call.commentLines.append(QStringLiteral("Entry deleted by: ") + context.userName +
                                  QStringLiteral(" on ") + today);
     } else {
-        call.commentLines.append(QStringLiteral("Edited by: ") + context.userName +
-                                 QStringLiteral(" - ") + today + QLatin1Char(' ') +
-                                 LongTimeText(now.time()));
-        // An edit of an entry without a trailer adds no empty line for it.
-        if (!state.trailer.isEmpty()) {
-            call.commentLines.append(state.trailer);
-        }
+        call.commentLines.append(kEditedPrefix + context.userName + QStringLiteral(" - ") +
+                                 today + QLatin1Char(' ') + LongTimeText(now.time()));
+        call.commentLines += state.trailer;
     }
     return call;
 }
@@ -253,7 +217,9 @@ EntryEditState History::beginEdit(int entry) const {
         return {};
     }
     const EntryLine& line = m_entryLines.at(entry);
-    const CommentsAndTrailer split = SplitTrailer(m_TCommArr.at(entry));
+    // An entry filed without comments holds only the placeholder, which is no comment to edit.
+    const CommentsAndTrailer split =
+        SplitTrailer(line.counts().comments == 0 ? QStringList() : m_TCommArr.at(entry));
     EntryEditState state;
     state.entry = entry;
     state.row = entry + 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "patient_context.h"
+#include "trailer.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -77,19 +78,11 @@ struct EntryEditState {
     int row = 0; // grid row (entry + 1)
     QString entryNumber;
     QString loadedDate; // date text as loaded
-    QStringList memo;   // the comments the user edits
-    QString trailer;    // set aside, put back behind the edit; may be empty
+    QStringList memo;    // the comments the user edits
+    QStringList trailer; // set aside, put back unchanged behind the edit; may be empty
     bool hasComplications = false;
     QString enteredBy; // "Entered by: " + the entry's author
 };
-
-// The comment lines without the trailer (next draw or missed appointment line) and the trailer.
-struct CommentsAndTrailer {
-    QStringList memo;
-    QString trailer;
-    bool operator==(const CommentsAndTrailer&) const = default;
-};
-CommentsAndTrailer SplitTrailer(const QStringList& comments);
 
 // The values of the edit group when OK is pressed.
 struct EntryEditValues {

@@ -48,7 +48,6 @@ struct PatientRecord {
     std::optional<bool> outsideInrLater;
 
     QString completionMode = QStringLiteral("SAVE");
-    QString serviceCategory = QStringLiteral("A");
 };
 
 } // namespace tolvane

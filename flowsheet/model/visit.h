@@ -1,5 +1,9 @@
 #pragma once
 
+#include "new_entry.h"
+#include "outside_lab.h"
+#include "exit_choices.h"
+
 #include <QString>
 
 // What this visit collects before it is filed. The main window holds one Visit beside the
@@ -10,11 +14,16 @@ namespace tolvane {
 struct Visit {
     // 0, 1 or 2 from the INR date at completion, 3 for a missed appointment.
     int visitCode = 0;
+    // The new flowsheet entry: INR, notice, comments and the dosing of the coming week.
+    NewEntry newEntry;
+    // An INR or HCT from an outside lab, and whether the visit files a past INR.
+    OutsideLab outsideLab;
 
-    // Each tab adds its part below as one member of a type of its own, declared in a header
-    // of its own in this folder: the new entry and its dosing, the outside lab and the
-    // historical flag, the complication, the next draw and the orders, the encounter answers,
-    // the note and the letter text, the completion mode.
+    // The next draw date and time, the callback, the lab orders and the encounter (Exit tab).
+    ExitChoices exitChoices;
+
+    // Each tab adds its part as one member of a type of its own, declared in a header of its
+    // own in this folder: the complication, the note and the letter text, the completion mode.
 };
 
 } // namespace tolvane

@@ -31,6 +31,7 @@ namespace {
 constexpr int kLongHistoryPatient = 101;  // 160 entries
 constexpr int kShortHistoryPatient = 110; // three entries, the second with a complication
 constexpr int kPatientWithoutEntries = 111;
+constexpr int kTempSavedPatient = 104;   // its last entry is a visit saved unfinished
 
 class FlowsheetSite : public ::testing::Test {
 protected:
@@ -50,8 +51,10 @@ protected:
                              kDemoToday);
     }
 
+    // As the load does: the record is locked while it is open, so corrections may be filed.
     void Open(int patient) {
         m_context.patientNumber = QString::number(patient);
+        m_session.call("TOLV1 LOCK", {m_context.patientNumber + '^' + m_context.userNumber});
         m_history = Flowtt(patient);
         m_tab.showHistory(&m_history);
         QCoreApplication::processEvents();
@@ -108,6 +111,24 @@ TEST_F(FlowsheetSite, CorrectionComesBackWithTheEditLineBeforeTheTrailer) {
     // What the tab shows is what the server now holds.
     EXPECT_EQ(m_history.row(1), again.row(1));
     EXPECT_EQ(m_history.TCommArr()[1], again.TCommArr()[1]);
+}
+
+TEST_F(FlowsheetSite, CorrectionOfAnEntryInProgressKeepsItsTrailer) {
+    Open(kTempSavedPatient);
+    const int last = m_history.lastEntry();
+    const QStringList comments = m_history.TCommArr()[last];
+    ASSERT_TRUE(comments.last().startsWith("ENTRY IN PROGRESS - ")) << comments.last().toStdString();
+    ui.editRow(last + 1);
+    // Only the clinician's comments are there to edit.
+    EXPECT_EQ(ui.memo("memEDIT"), comments.mid(0, comments.size() - 1).join('\n'));
+    AlertScript script;
+    script.answer(kIdYes);
+    ui.child<QPushButton>("btnEditOK").click();
+    ASSERT_TRUE(m_reports.isEmpty()) << m_reports.join('\n').toStdString();
+
+    const QStringList filed = Flowtt(kTempSavedPatient).TCommArr()[last];
+    const QString edited = "Edited by: NOVAK,ALICE - " + ShortDateText(kDemoToday) + " 10:15:30 AM";
+    EXPECT_EQ(filed, comments.mid(0, comments.size() - 1) + QStringList({edited, comments.last()}));
 }
 
 TEST_F(FlowsheetSite, DeletionKeepsTheEntryWithItsDeletionLine) {
@@ -174,6 +195,32 @@ TEST_F(FlowsheetSite, RefusedEditLeavesRowAndEditOpen) {
     EXPECT_TRUE(ui.child<QGroupBox>("gbxEdit").isVisible());
     EXPECT_EQ(ui.cell(3, 1), inr);
     EXPECT_EQ(Flowtt(kShortHistoryPatient).row(2).inr, inr);
+}
+
+TEST_F(FlowsheetSite, CorrectionWithTheServerGoneSaysSoAndKeepsTheEdit) {
+    Open(kShortHistoryPatient);
+    const QString inr = ui.cell(2, 1);
+    ui.editRow(2);
+    ui.child<QLineEdit>("edtEditINR").setText("2.7");
+    ui.child<QPlainTextEdit>("memEDIT").appendPlainText("Corrected from the lab slip.");
+    const QString typedMemo = ui.memo("memEDIT");
+    m_site.stop();
+    // The first try finds the connection broken, the second finds the link already down.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        AlertScript script;
+        script.answer(kIdYes);
+        ui.child<QPushButton>("btnEditOK").click();
+        ASSERT_EQ(m_reports.size(), attempt);
+        EXPECT_EQ(m_reports.back().toStdString(),
+                  "The connection to the server was lost; nothing was filed")
+            << "attempt " << attempt;
+        EXPECT_TRUE(m_tab.editingRow());
+        EXPECT_EQ(ui.child<QLineEdit>("edtEditINR").text(), "2.7");
+        EXPECT_EQ(ui.memo("memEDIT"), typedMemo);
+        EXPECT_EQ(ui.cell(2, 1), inr);
+        EXPECT_EQ(m_history.row(1).inr, inr);
+    }
+    EXPECT_FALSE(m_session.broker().Connected());
 }
 
 TEST_F(FlowsheetSite, CancelSendsNothing) {

@@ -322,6 +322,43 @@ TEST_F(FlowsheetTabTest, ServerErrorLeavesRowAndEditAsTheyWere) {
     EXPECT_FALSE(ui.grid().isEnabled());
 }
 
+TEST_F(FlowsheetTabTest, TextThatCannotBeFiledIsRefusedNamingItsBox) {
+    const struct {
+        const char* box;
+        QString typed;
+        QString named;
+    } cases[] = {
+        // The notice comes back as a piece of the entry line: a caret would shift the others.
+        {"edtPN", "Phone^left message", "\"Pt Notice\" contains \"^\""},
+        {"memEDIT", "Dose lowered \u4E2D", "\"Comments\" contains the character"},
+    };
+    for (const auto& c : cases) {
+        Load(kAnswer);
+        ui.enterEditMode();
+        ui.click(2, 0);
+        if (QString(c.box) == "edtPN") {
+            ui.child<QLineEdit>(c.box).setText(c.typed);
+        } else {
+            ui.child<QPlainTextEdit>(c.box).setPlainText(c.typed);
+        }
+        AlertScript script;
+        script.answer(kIdOk);
+        ui.child<QPushButton>("btnEditOK").click();
+        ASSERT_EQ(script.shown().size(), 1) << c.box;
+        EXPECT_EQ(script.shown()[0].caption, "Invalid Character");
+        EXPECT_TRUE(script.shown()[0].text.contains(c.named)) << script.shown()[0].text.toStdString();
+        // Nothing was asked or sent; the edit stays open with what was typed.
+        EXPECT_TRUE(m_sent.isEmpty());
+        EXPECT_TRUE(m_tab.editingRow());
+        EXPECT_EQ(m_tab.focusWidget(), &ui.child<QWidget>(c.box)) << c.box;
+        const QString kept = QString(c.box) == "edtPN"
+                                 ? ui.child<QLineEdit>(c.box).text()
+                                 : ui.child<QPlainTextEdit>(c.box).toPlainText();
+        EXPECT_EQ(kept, c.typed);
+        ui.child<QPushButton>("btnEditCan").click();
+    }
+}
+
 TEST_F(FlowsheetTabTest, DeletingAnEntry) {
     Load(kAnswer);
     ui.enterEditMode();

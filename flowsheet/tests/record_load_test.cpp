@@ -399,6 +399,14 @@ TEST_F(RecordLoadTest, LastInrColouringAcrossTheDemoPatients) {
     }
 }
 
+TEST_F(RecordLoadTest, PatientWithoutInrsHasNoPercentInGoal) {
+    RecordWindow w(site, "111");
+    EXPECT_EQ(Text(w, "lblPCgoal"), "None");
+    EXPECT_EQ(Text(w, "lbldenom"), "");
+    w.find<QPushButton>("btnSwitch")->click();
+    EXPECT_EQ(Text(w, "lblPCgoal"), "None");
+}
+
 TEST_F(RecordLoadTest, LocalValuesAboveSevenRaiseTheAxisToo) {
     // 113's newest hospital-lab INR is ">10.0": it must stay on the chart.
     RecordWindow w(site, "113");
@@ -466,19 +474,31 @@ TEST_F(RecordLoadTest, ReminderFiledWhenTheUserLeavesAndReadBackNextTime) {
     EXPECT_EQ(record.value(3).section('^', 17, 17), "03/24/2026");
 }
 
-TEST_F(RecordLoadTest, ReminderTooLongToFileIsRefusedBeforeItIsSet) {
-    RecordWindow w(site, "110");
-    w.find<QPushButton>("btnRemind")->click();
-    w.find<QDateEdit>("dtpRemind")->setDate(kDemoToday.addDays(14));
-    w.find<QPlainTextEdit>("memRemind")->setPlainText(QString(1000, 'x'));
-    Boxes boxes(1);
-    w.find<QPushButton>("btnRemOK")->click();
-    EXPECT_EQ(boxes.captions(), QStringList{"Reminder Too Long"});
-    // Nothing was set or sent, and the text is still there to shorten.
-    EXPECT_NE(w.record.reminder.state, ReminderState::set);
-    EXPECT_FALSE(w.procedures().contains("TOLV2 REMIND"));
-    EXPECT_TRUE(w.find<QWidget>("pnlRemind")->isVisibleTo(w.window.get()));
-    EXPECT_EQ(w.find<QPlainTextEdit>("memRemind")->toPlainText().size(), 1000);
+TEST_F(RecordLoadTest, ReminderThatCannotBeFiledIsRefusedBeforeItIsSet) {
+    const struct {
+        QString text;
+        QString caption;
+        QString says;
+    } cases[] = {
+        {QString(1000, 'x'), "Reminder Too Long", "too long"},
+        // Joined with "^" on the wire, it would come back as two lines.
+        {"Recheck INR\nsecond^line", "Invalid Character", "\"Reminder Text\" contains \"^\""},
+    };
+    for (const auto& c : cases) {
+        RecordWindow w(site, "110");
+        w.find<QPushButton>("btnRemind")->click();
+        w.find<QDateEdit>("dtpRemind")->setDate(kDemoToday.addDays(14));
+        w.find<QPlainTextEdit>("memRemind")->setPlainText(c.text);
+        Boxes boxes(1);
+        w.find<QPushButton>("btnRemOK")->click();
+        ASSERT_EQ(boxes.captions(), QStringList{c.caption});
+        EXPECT_TRUE(boxes.shown()[0].text.contains(c.says)) << boxes.shown()[0].text.toStdString();
+        // Nothing was set or sent, and the text is still there to mend.
+        EXPECT_NE(w.record.reminder.state, ReminderState::set);
+        EXPECT_FALSE(w.procedures().contains("TOLV2 REMIND"));
+        EXPECT_TRUE(w.find<QWidget>("pnlRemind")->isVisibleTo(w.window.get()));
+        EXPECT_EQ(w.find<QPlainTextEdit>("memRemind")->toPlainText(), c.text);
+    }
 }
 
 TEST_F(RecordLoadTest, ReminderKeptForTheVisitOrCleared) {

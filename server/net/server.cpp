@@ -121,6 +121,7 @@ public:
         }
         m_db = db.get();
         serveSocket(m_fd, false);
+        endSession(m_session, *m_db, m_server.m_options.settings);
     }
 
 private:

@@ -51,6 +51,7 @@ Answer completeConsult(CallContext& ctx) {
         return Answer::list({"0^The note is not the user's note for the consult's patient."});
     }
     Transaction tx(ctx.db());
+    requireRecordLockHeld(ctx, patient);
     ctx.db().run("UPDATE consults SET status = 'complete', note_id = ?, completed_by = ?, "
                  "completed_at = ? WHERE id = ?",
                  *note, ctx.userId(), ctx.clock().stamp(), *consult);

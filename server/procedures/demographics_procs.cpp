@@ -109,30 +109,14 @@ Answer outsideInrs(CallContext& ctx) {
     return Answer::list(std::move(lines));
 }
 
-struct Goal {
-    double low = 0;
-    double high = 0;
-};
-
-std::optional<Goal> parseGoal(const std::string& text) {
-    const std::size_t dash = text.find('-');
-    if (dash == std::string::npos) {
-        return std::nullopt;
-    }
-    const auto low = inrNumber(text.substr(0, dash));
-    const auto high = inrNumber(text.substr(dash + 1));
-    if (!low || !high || *low > *high) {
-        return std::nullopt;
-    }
-    return Goal{*low, *high};
-}
-
 int percent(int part, int whole) {
     return whole == 0 ? 0 : static_cast<int>(std::lround(100.0 * part / whole));
 }
 
 // Percent of completed entries whose INR lay in the goal range of that visit (the record's
-// goal when the entry has none). "1" leaves out visits at which the patient was complex.
+// goal when the entry has none), judged as the client's header judges the last INR. "1"
+// leaves out visits at which the patient was complex. Without any INR to count the
+// percentage is empty, as for no data.
 Answer percentInGoal(CallContext& ctx) {
     const std::int64_t patient = ctx.patientParam(0);
     const bool stableOnly = ctx.literal(1) == "1";
@@ -147,15 +131,15 @@ Answer percentInGoal(CallContext& ctx) {
         if (stableOnly && r.integer(2) != 0) {
             continue;
         }
-        const auto value = inrNumber(r.text(0));
-        const auto goal = parseGoal(r.text(1).empty() ? recordGoal : r.text(1));
-        if (!value || !goal) {
+        const auto judged = inrInGoal(r.text(0), r.text(1).empty() ? recordGoal : r.text(1));
+        if (!judged) {
             continue;
         }
         ++counted;
-        if (*value >= goal->low && *value <= goal->high) {
-            ++inGoal;
-        }
+        inGoal += *judged ? 1 : 0;
+    }
+    if (counted == 0) {
+        return Answer::list({"^0"});
     }
     return Answer::list({std::to_string(percent(inGoal, counted)) + "^" + std::to_string(counted)});
 }
@@ -207,7 +191,7 @@ Answer setReminder(CallContext& ctx) {
         }
     }
     Transaction tx(ctx.db());
-    refuseIfLockedByAnother(ctx, patient);
+    requireRecordLockHeld(ctx, patient);
     const auto before = findReminder(ctx.db(), patient);
     if (due) {
         saveReminder(ctx.db(), patient, *due, lines, ctx.userId(), ctx.clock().stamp());

@@ -163,6 +163,47 @@ std::optional<double> inrNumber(std::string_view text) {
     return decimalNumber(text);
 }
 
+namespace {
+
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool isOtherGoal(std::string_view goal) {
+    constexpr std::string_view other = "other";
+    return goal.size() == other.size() &&
+           std::equal(goal.begin(), goal.end(), other.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+} // namespace
+
+std::optional<bool> inrInGoal(std::string_view value, std::string_view goal) {
+    if (value.find_first_of("<>") != std::string_view::npos) {
+        return false;
+    }
+    if (value.empty() || goal.empty() || isOtherGoal(goal)) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> bounds = splitPieces(goal, '-');
+    const auto number = decimalNumber(trimmedBlanks(value));
+    const auto low = decimalNumber(trimmedBlanks(bounds[0]));
+    const auto high = bounds.size() > 1 ? decimalNumber(trimmedBlanks(bounds[1])) : std::nullopt;
+    if (!number || !low || !high) {
+        return std::nullopt;
+    }
+    // In single precision, as the client compares, so that a value typed like a bound is it.
+    const auto v = static_cast<float>(*number);
+    return !(v > static_cast<float>(*high) || v < static_cast<float>(*low));
+}
+
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
@@ -193,14 +234,65 @@ std::string quotedLines(const std::vector<std::string>& lines) {
     return out + "]";
 }
 
-void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId) {
+namespace {
+
+// The user holding the lock on a patient's record: number and name.
+std::optional<std::pair<std::int64_t, std::string>> lockHolder(CallContext& ctx,
+                                                               std::int64_t patientId) {
     auto lock = ctx.db().query("SELECT u.id, u.name FROM record_locks l JOIN users u "
                                "ON u.id = l.user_id WHERE l.patient_id = ?",
                                patientId);
-    if (lock.step() && lock.integer(0) != ctx.userId()) {
-        throw ProcedureFailure("The record is in use by " + field(lock.text(1)) +
-                               "; nothing was changed.");
+    if (!lock.step()) {
+        return std::nullopt;
     }
+    return std::make_pair(lock.integer(0), lock.text(1));
+}
+
+bool inAnticoagulationFile(CallContext& ctx, std::int64_t patientId) {
+    return ctx.db().query("SELECT 1 FROM ac_records WHERE patient_id = ?", patientId).step();
+}
+
+[[noreturn]] void refuseInUse(const std::string& holder) {
+    throw FilingRefusal("The record is in use by " + field(holder) + "; nothing was filed.");
+}
+
+} // namespace
+
+void requireRecordLockHeld(CallContext& ctx, std::int64_t patientId) {
+    const auto holder = lockHolder(ctx, patientId);
+    if (holder && holder->first == ctx.userId()) {
+        return;
+    }
+    if (holder) {
+        refuseInUse(holder->second);
+    }
+    if (inAnticoagulationFile(ctx, patientId)) {
+        throw FilingRefusal("Nobody holds the lock on this record; open the patient again "
+                            "before filing. Nothing was filed.");
+    }
+}
+
+void lockNewRecord(CallContext& ctx, std::int64_t patientId) {
+    const auto holder = lockHolder(ctx, patientId);
+    if (holder && holder->first != ctx.userId()) {
+        refuseInUse(holder->second);
+    }
+    if (!holder) {
+        ctx.db().run("INSERT INTO record_locks(patient_id, user_id, locked_at) VALUES (?, ?, ?)",
+                     patientId, ctx.userId(), ctx.clock().stamp());
+        ctx.audit("lock", patientId, "new record");
+    }
+}
+
+void releaseLockWhenSessionEnds(CallContext& ctx, std::int64_t patientId) {
+    auto& ids = ctx.session().unlockAtEnd;
+    if (std::find(ids.begin(), ids.end(), patientId) == ids.end()) {
+        ids.push_back(patientId);
+    }
+}
+
+void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId) {
+    requireRecordLockHeld(ctx, patientId);
 }
 
 void requireRecord(CallContext& ctx, std::int64_t patientId) {

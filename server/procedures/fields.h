@@ -53,13 +53,39 @@ std::optional<double> inrNumber(std::string_view text);
 // A plain decimal number without sign: digits with at most one ".", at least one digit.
 std::optional<double> decimalNumber(std::string_view text);
 
+// Whether an INR lies in its goal range ("2.0-3.0"), as the client colours its header: a
+// value with ">" or "<" is beyond what the lab could measure and so out of goal; otherwise
+// the value and both bounds (the goal's first two parts at "-") must be numbers, and a bound
+// is in goal. Nothing when there is nothing to judge by.
+std::optional<bool> inrInGoal(std::string_view value, std::string_view goal);
+
 // Values for the audit trail's detail, unambiguous whatever they hold: "text" with \" \\ \n
 // escaped, and lines as ["a", "b"].
 std::string quoted(std::string_view text);
 std::string quotedLines(const std::vector<std::string>& lines);
 
-// Filing for a patient whose record another user has open is refused: the lock taken at load
-// is what keeps two clinicians from changing one record at once.
+// The record lock rule. Every filing procedure calls requireRecordLockHeld, inside its
+// transaction and before it changes anything: the lock the client takes at load is what keeps
+// two clinicians from overwriting each other's changes to one record. Unless the caller holds
+// the lock, the filing answers "0^" and a reason that names the holder or says that nobody
+// holds it (FilingRefusal), and nothing is changed.
+// - A patient who is not yet in the anticoagulation file has no record to lock: filings for
+//   that patient pass while nobody holds a lock on the patient. "TOLV1 PTENTER" enters the
+//   patient and takes the new record's lock with lockNewRecord, so the user who enters the
+//   patient holds it from then on, as after a load.
+// - A filing that completes a visit leaves the lock to releaseLockWhenSessionEnds rather than
+//   releasing it at once: the orders and the note are filed after it.
+void requireRecordLockHeld(CallContext& ctx, std::int64_t patientId);
+
+// Takes the lock on a record that is being created, in the caller's name; refused with
+// FilingRefusal when another user holds a lock on the patient. Audited as a lock.
+void lockNewRecord(CallContext& ctx, std::int64_t patientId);
+
+// The caller's lock on the record is released when this session ends (audited as an unlock).
+void releaseLockWhenSessionEnds(CallContext& ctx, std::int64_t patientId);
+
+// The old name of requireRecordLockHeld, kept so filings written before the rule still build;
+// new code calls requireRecordLockHeld.
 void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId);
 
 // Refuses a patient who is not in the anticoagulation file.

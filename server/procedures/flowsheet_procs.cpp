@@ -220,7 +220,7 @@ std::string logDetail(const LogRequest& r) {
 Answer logEntry(CallContext& ctx) {
     Transaction tx(ctx.db());
     const LogRequest r = readLogRequest(ctx);
-    refuseIfLockedByAnother(ctx, r.patientId);
+    requireRecordLockHeld(ctx, r.patientId);
     Database& db = ctx.db();
     db.run("UPDATE flowsheet_entries SET inr_date = ?, inr = ?, notice = ?, weekly_dose = ?, "
            "status = ? WHERE id = ?",
@@ -261,7 +261,9 @@ void registerFlowsheetProcedures(Registry& registry) {
     // - Refused with a server error, nothing changed: an entry that is not the patient's or
     //   was deleted, a date that cannot be read, an INR or weekly dose that is not a number
     //   (unless sent back as stored), a user number not the signed-on user's, a line count
-    //   that does not match the lines, a record another user has open.
+    //   that does not match the lines.
+    // - Refused with "0^" and the reason unless the caller holds the record's lock, so two
+    //   clinicians cannot overwrite each other's corrections.
     // - The audit trail gets every value before and after.
     registry.add("TOLV1 LOG", Access::Context, logEntry, option);
 }

@@ -139,7 +139,6 @@ std::string readNoteLines(const std::vector<std::pair<std::string, std::string>>
 // location ";" visit string ";" service category. Answers the new note's number.
 Answer createRecord(CallContext& ctx) {
     const std::int64_t patient = ctx.patientParam(0);
-    refuseIfLockedByAnother(ctx, patient);
     const auto title = wholeNumber(ctx.literal(1));
     if (!title || !ctx.db().query("SELECT 1 FROM note_titles WHERE id = ?", *title).step()) {
         return refusedWith("The note title \"" + field(ctx.literal(1).substr(0, 20)) +
@@ -160,6 +159,10 @@ Answer createRecord(CallContext& ctx) {
         }
     }
     Transaction tx(ctx.db());
+    // The note is written while the record is open; once created it is its author's alone, so
+    // its cosigner, clinic, signature and deletion follow the author rule, also after the record
+    // was unlocked at close.
+    requireRecordLockHeld(ctx, patient);
     ctx.db().run("INSERT INTO notes(patient_id, title_id, author_id, visit, location_id, "
                  "visit_location_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
                  patient, *title, ctx.userId(), visit, location, location, ctx.clock().stamp());

@@ -1,5 +1,7 @@
 #include "procedures/registry.h"
 
+#include "procedures/fields.h"
+
 #include "net/log.h"
 #include "protocol/wire_text.h"
 
@@ -110,6 +112,7 @@ const Registry& procedures() {
         registerFlowsheetProcedures(r);
         registerNoteProcedures(r);
         registerConsultProcedures(r);
+        registerUtilityProcedures(r);
         return r;
     }();
     return registry;
@@ -139,6 +142,8 @@ std::string dispatchCall(const Request& request, Session& session, Database& db,
     try {
         const Answer answer = proc->handler(ctx);
         return frameReply({}, {}, toWire(answerData(answer)));
+    } catch (const FilingRefusal& refusal) {
+        return frameReply({}, {}, toWire(answerData(Answer::list({"0^" + field(refusal.what())}))));
     } catch (const Refusal& refusal) {
         return frameReply(toWire(refusal.what()), {}, {});
     } catch (const ProcedureFailure& failure) {
@@ -148,6 +153,29 @@ std::string dispatchCall(const Request& request, Session& session, Database& db,
         return frameServerError("The server could not complete " + name +
                                 "; the error is in the server's log.");
     }
+}
+
+void endSession(Session& session, Database& db, const ServerSettings& settings) {
+    if (!session.userId || session.unlockAtEnd.empty()) {
+        return;
+    }
+    const std::vector<Param> none;
+    CallContext ctx(db, session, settings, none);
+    for (const std::int64_t patientId : session.unlockAtEnd) {
+        try {
+            Transaction tx(db);
+            db.run("DELETE FROM record_locks WHERE patient_id = ? AND user_id = ?", patientId,
+                   *session.userId);
+            if (db.changes() > 0) {
+                ctx.audit("unlock", patientId, "visit completed");
+            }
+            tx.commit();
+        } catch (const std::exception& e) {
+            logLine("cannot release the lock on patient " + std::to_string(patientId) + ": " +
+                    e.what());
+        }
+    }
+    session.unlockAtEnd.clear();
 }
 
 } // namespace tolvane::server

@@ -27,6 +27,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A filing refused for a reason the user can act on: answered "0^" and the reason, the way
+// every filing answers a refusal. Whatever the filing wrote before is rolled back with its
+// transaction.
+class FilingRefusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // What a handler sees of one call: its parameters (already UTF-8), the session and the store.
 class CallContext {
 public:
@@ -104,10 +112,15 @@ void registerDemographicsProcedures(Registry& registry);
 void registerFlowsheetProcedures(Registry& registry);
 void registerNoteProcedures(Registry& registry);
 void registerConsultProcedures(Registry& registry);
+void registerUtilityProcedures(Registry& registry);
 
 // Runs one call: checks sign-on and context, converts the texts at the wire boundary, and
 // frames the reply. Never throws for anything a client sends.
 std::string dispatchCall(const Request& request, Session& session, Database& db,
                          const ServerSettings& settings);
+
+// What the server does when a connection ends: releases the locks that a completed visit
+// left to the end of the session. Never throws.
+void endSession(Session& session, Database& db, const ServerSettings& settings);
 
 } // namespace tolvane::server

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tolvane::server {
 
@@ -27,6 +28,9 @@ struct Session {
     int failedSignOns = 0;
     std::optional<std::int64_t> patientId; // patient last opened in this session
     std::string peerAddress;
+    // Records whose lock a completed visit releases when this session ends, so that the
+    // orders and the note filed after completion are still filed under the lock.
+    std::vector<std::int64_t> unlockAtEnd;
 };
 
 } // namespace tolvane::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,17 +50,29 @@ struct ParseResult {
 // Parses one message from the start of bytes. No I/O: NeedMore asks for more bytes.
 ParseResult parseRequest(std::string_view bytes);
 
-// Gathers bytes from a connection into messages, enforcing the size limit.
+// Gathers bytes from a connection into messages, enforcing the size limit. It keeps its place
+// in the message between reads: each token is taken once, whole, when all of it has arrived,
+// so the work is linear in the bytes received however they are split.
 class RequestReader {
 public:
+    RequestReader();
+    ~RequestReader();
+    RequestReader(RequestReader&&) noexcept;
+    RequestReader& operator=(RequestReader&&) noexcept;
+
     // Adds received bytes; then call next() until it answers NeedMore.
     void feed(std::string_view bytes);
     ParseResult next();
-    bool empty() const { return m_buffer.empty(); }
+    // No bytes of an unfinished message are held.
+    bool empty() const;
+
+    struct State;
 
 private:
-    std::string m_buffer;
-    bool m_failed = false;
+    std::unique_ptr<State> m_state;
 };
+
+// Overwrites the values a request carried (codes among them) before it is let go.
+void wipeRequest(Request& request);
 
 } // namespace tolvane::server

@@ -1,5 +1,7 @@
 #include "protocol/request.h"
 
+#include "protocol/secret.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -10,73 +12,92 @@ namespace {
 
 constexpr std::string_view kSingleMarker = "[QZK]";
 constexpr std::string_view kCallbackMarker = "{QZK}";
+constexpr std::size_t kMarkerSize = 5;
 constexpr char kEndByte = '\x04';
 constexpr char kEmptyValue = '\x01';
 constexpr std::size_t kCallbackHeaderDigits = 5;
+constexpr std::size_t kCallbackCountDigits = 3;
+constexpr std::size_t kSingleHeaderSize = 5; // "1", kind, count width, "0", "2" or "4"
 
-struct NeedMoreBytes {};
 struct Malformed {
     std::string why;
 };
 
-// Reads a message front to back; running past the end means the message is not complete yet.
+std::string tooLarge() {
+    return "message exceeds the limit of " + std::to_string(kMaxMessageBytes) + " bytes";
+}
+
+// The bytes of one message from its first byte; a token is taken whole, or not at all while
+// part of it has yet to arrive, so nothing is read twice but a few length digits.
+class Tokens {
+public:
+    Tokens(std::string_view bytes, std::size_t pos) : m_bytes(bytes), m_pos(pos) {}
+
+    std::size_t pos() const { return m_pos; }
+    bool have(std::size_t n) const { return m_bytes.size() - m_pos >= n; }
+    char peek() const { return m_bytes[m_pos]; }
+    char take() { return m_bytes[m_pos++]; }
+
+    // A number of `digits` decimal digits; false until they have all arrived.
+    bool number(std::size_t digits, const char* what, std::size_t& out) const {
+        if (!have(digits)) {
+            return false;
+        }
+        const char* first = m_bytes.data() + m_pos;
+        const auto [end, ec] = std::from_chars(first, first + digits, out);
+        if (ec != std::errc{} || end != first + digits) {
+            throw Malformed{std::string("bad length digits in ") + what};
+        }
+        return true;
+    }
+    // A counted text: `digits` decimal digits of length, then that many bytes.
+    bool counted(std::size_t digits, const char* what, std::string& out) {
+        std::size_t n = 0;
+        if (!number(digits, what, n)) {
+            return false;
+        }
+        if (n > kMaxMessageBytes || m_pos + digits + n > kMaxMessageBytes) {
+            throw Malformed{tooLarge()};
+        }
+        if (!have(digits + n)) {
+            return false;
+        }
+        out.assign(m_bytes.substr(m_pos + digits, n));
+        m_pos += digits + n;
+        return true;
+    }
+    // One count byte, then that many bytes.
+    bool shortCounted(std::string& out) {
+        if (!have(1)) {
+            return false;
+        }
+        const auto n = static_cast<unsigned char>(peek());
+        if (!have(1 + std::size_t{n})) {
+            return false;
+        }
+        out.assign(m_bytes.substr(m_pos + 1, n));
+        m_pos += 1 + std::size_t{n};
+        return true;
+    }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_pos;
+};
+
+// A text already whole in memory (the callback protocol's body), read front to back.
 class Cursor {
 public:
     explicit Cursor(std::string_view bytes) : m_bytes(bytes) {}
-
-    std::size_t pos() const { return m_pos; }
     bool atEnd() const { return m_pos >= m_bytes.size(); }
-
-    char peek() const {
-        if (atEnd()) {
-            throw NeedMoreBytes{};
-        }
-        return m_bytes[m_pos];
-    }
-    char take() {
-        const char c = peek();
-        ++m_pos;
-        return c;
-    }
-    std::string_view take(std::size_t n) {
-        if (m_bytes.size() - m_pos < n) {
-            throw NeedMoreBytes{};
-        }
-        const std::string_view out = m_bytes.substr(m_pos, n);
-        m_pos += n;
-        return out;
-    }
-    void expect(char c, const char* what) {
-        if (take() != c) {
-            throw Malformed{std::string("expected ") + what};
-        }
-    }
-    void expect(std::string_view text, const char* what) {
-        for (const char c : text) {
-            expect(c, what);
-        }
-    }
-    std::size_t number(std::size_t digits, const char* what) {
-        const std::string_view text = take(digits);
-        std::size_t value = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc{} || end != text.data() + text.size()) {
-            throw Malformed{std::string("bad length digits in ") + what};
-        }
-        return value;
-    }
-    // A counted text: `digits` decimal digits of length, then that many bytes.
     std::string counted(std::size_t digits, const char* what) {
-        const std::size_t n = number(digits, what);
-        if (n > kMaxMessageBytes) {
-            throw Malformed{std::string("length too large in ") + what};
+        Tokens t(m_bytes, m_pos);
+        std::string out;
+        if (!t.counted(digits, what, out)) {
+            throw Malformed{std::string("incomplete ") + what};
         }
-        return std::string(take(n));
-    }
-    // One count byte, then that many bytes.
-    std::string shortCounted() {
-        const auto n = static_cast<unsigned char>(take());
-        return std::string(take(n));
+        m_pos = t.pos();
+        return out;
     }
 
 private:
@@ -99,110 +120,17 @@ void addParam(Request& request, Param param) {
     request.params.push_back(std::move(param));
 }
 
-void parseListGroup(Cursor& in, std::size_t width, Param& param) {
-    std::size_t entries = 0;
-    for (;;) {
-        std::string subscript = in.counted(width, "list subscript");
-        if (entries == 0 && subscript.empty() && in.peek() == 'f') {
-            in.take(); // an empty list: LPack of the empty text, then "f"
-            return;
-        }
-        std::string value = listValue(in.counted(width, "list value"));
-        if (++entries > kMaxListEntries) {
-            throw Malformed{"list too long (limit " + std::to_string(kMaxListEntries) +
-                            " entries)"};
-        }
-        param.mult.emplace_back(std::move(subscript), std::move(value));
-        const char next = in.take();
-        if (next == 'f') {
-            return;
-        }
-        if (next != 't') {
-            throw Malformed{"expected \"t\" or \"f\" after a list entry"};
-        }
+void addEntry(Param& param, std::string subscript, std::string value) {
+    if (param.mult.size() >= kMaxListEntries) {
+        throw Malformed{"list too long (limit " + std::to_string(kMaxListEntries) + " entries)"};
     }
+    param.mult.emplace_back(std::move(subscript), listValue(std::move(value)));
 }
 
-void parseParamSection(Cursor& in, std::size_t width, Request& request) {
-    in.expect('5', "the parameter section \"5\"");
-    while (in.peek() != kEndByte) {
-        Param param;
-        const char type = in.take();
-        switch (type) {
-        case '0':
-        case '1':
-        case '5':
-            param.type = type == '0'   ? ParamType::Literal
-                         : type == '1' ? ParamType::Reference
-                                       : ParamType::Stream;
-            param.value = in.counted(width, "parameter value");
-            in.expect('f', "\"f\" after a parameter");
-            break;
-        case '2':
-        case '3':
-            param.type = type == '2' ? ParamType::List : ParamType::Global;
-            parseListGroup(in, width, param);
-            break;
-        case '4':
-            param.type = ParamType::Empty;
-            in.expect('f', "\"f\" after an empty parameter");
-            break;
-        default:
-            throw Malformed{"unknown parameter type"};
-        }
-        addParam(request, std::move(param));
+void expect(Tokens& in, char c, const char* what) {
+    if (in.take() != c) {
+        throw Malformed{std::string("expected ") + what};
     }
-    // "54f" is how a call without parameters is written.
-    if (request.params.size() == 1 && request.params[0].type == ParamType::Empty) {
-        request.params.clear();
-    }
-}
-
-Request parseSingle(Cursor& in) {
-    Request request;
-    request.protocol = Protocol::Single;
-    in.expect('1', "message header");
-    const char kind = in.take();
-    if (kind != '1' && kind != '0') {
-        throw Malformed{"unknown message kind"};
-    }
-    const char widthDigit = in.take();
-    if (widthDigit < '1' || widthDigit > '9') {
-        throw Malformed{"bad count width"};
-    }
-    const auto width = static_cast<std::size_t>(widthDigit - '0');
-    in.expect('0', "message header");
-    if (kind == '1') {
-        in.expect('2', "call header");
-        request.kind = MessageKind::Call;
-        request.version = in.shortCounted();
-        request.name = in.shortCounted();
-        if (request.name.empty()) {
-            throw Malformed{"empty remote procedure name"};
-        }
-        parseParamSection(in, width, request);
-    } else {
-        in.expect('4', "command header");
-        request.name = in.shortCounted();
-        if (request.name == "#BYE#") {
-            request.kind = MessageKind::Disconnect;
-        } else if (request.name == "TCPConnect") {
-            request.kind = MessageKind::Connect;
-            if (in.peek() == '5') {
-                parseParamSection(in, width, request);
-            }
-            if (!request.params.empty()) {
-                request.clientAddress = request.params[0].value;
-            }
-            if (request.params.size() >= 3) {
-                request.clientHost = request.params[2].value;
-            }
-        } else {
-            throw Malformed{"unknown command"};
-        }
-    }
-    in.expect(kEndByte, "the end byte");
-    return request;
 }
 
 std::vector<std::string> splitCaret(std::string_view text) {
@@ -238,7 +166,9 @@ void parseCallbackConnect(const std::string& body, Request& request) {
     request.callbackPort = port;
 }
 
-void parseCallbackCall(const std::string& body, Cursor& in, Request& request) {
+// The procedure block of a callback call: the name and the parameters; list entries follow
+// the block on the wire.
+void parseCallbackBlock(const std::string& body, Request& request) {
     request.kind = MessageKind::Call;
     Cursor ab(body);
     ab.counted(3, "namespace"); // "QZK;;;;": the namespace is not used
@@ -292,130 +222,478 @@ void parseCallbackCall(const std::string& body, Cursor& in, Request& request) {
     if ((b[0] == '1') != (lists > 0)) {
         throw Malformed{"list flag does not match the parameters"};
     }
-    // The list entries follow the procedure block, each list ended by an empty subscript.
-    for (Param& param : request.params) {
-        if (param.type != ParamType::List) {
-            continue;
-        }
-        for (;;) {
-            std::string subscript = in.counted(3, "list subscript");
-            if (subscript.empty()) {
-                break;
-            }
-            if (param.mult.size() >= kMaxListEntries) {
-                throw Malformed{"list too long"};
-            }
-            param.mult.emplace_back(std::move(subscript), listValue(in.counted(3, "list value")));
-        }
-    }
-}
-
-Request parseCallback(Cursor& in, std::size_t available) {
-    Request request;
-    request.protocol = Protocol::Callback;
-    const std::size_t header = in.number(kCallbackHeaderDigits, "message header");
-    const std::size_t bodyStart = in.pos();
-    // A call's header is the byte count divided by ten, so wait until that much has come.
-    if (available - bodyStart < header) {
-        throw NeedMoreBytes{};
-    }
-    if (in.peek() != '|') {
-        const std::string bye = in.counted(5, "command");
-        if (bye != "#BYE#" || header != in.pos() - bodyStart) {
-            throw Malformed{"unknown command"};
-        }
-        request.kind = MessageKind::Disconnect;
-        request.name = bye;
-        return request;
-    }
-    in.take();
-    request.version = in.shortCounted();
-    const std::string body = in.counted(5, "message body");
-    if (body.rfind("TCPconnect^", 0) == 0) {
-        parseCallbackConnect(body, request);
-        if (header != in.pos() - bodyStart) {
-            throw Malformed{"connect length does not match its header"};
-        }
-        return request;
-    }
-    parseCallbackCall(body, in, request);
-    if ((in.pos() - bodyStart) / 10 != header) {
-        throw Malformed{"call length does not match its header"};
-    }
-    return request;
 }
 
 } // namespace
 
-ParseResult parseRequest(std::string_view bytes) {
-    ParseResult result;
-    const std::size_t probe = std::min(bytes.size(), kSingleMarker.size());
-    const bool single = bytes.substr(0, probe) == kSingleMarker.substr(0, probe);
-    const bool callback = bytes.substr(0, probe) == kCallbackMarker.substr(0, probe);
-    if (!single && !callback) {
-        result.status = ParseResult::Status::Malformed;
-        result.error = "not a broker message";
-        return result;
-    }
-    if (bytes.size() < kSingleMarker.size()) {
-        return result;
-    }
-    try {
-        Cursor in(bytes);
-        in.take(kSingleMarker.size());
-        result.request = single ? parseSingle(in) : parseCallback(in, bytes.size());
-        result.consumed = in.pos();
-        result.status = ParseResult::Status::Complete;
-    } catch (const NeedMoreBytes&) {
-        result.status = ParseResult::Status::NeedMore;
-    } catch (const Malformed& bad) {
-        result.status = ParseResult::Status::Malformed;
-        result.error = bad.why;
-    }
-    if (result.status == ParseResult::Status::NeedMore && bytes.size() >= kMaxMessageBytes) {
-        result.status = ParseResult::Status::Malformed;
-        result.error =
-            "message exceeds the limit of " + std::to_string(kMaxMessageBytes) + " bytes";
-    }
-    return result;
+// Where the message being read stands. Each phase takes one whole token.
+struct RequestReader::State {
+    enum class Phase {
+        Marker,
+        // the single-connection protocol
+        Header,
+        Version,
+        Name,
+        AfterCommandName,
+        Section,
+        ParamType,
+        ParamValue,
+        ParamEnd,
+        ListSubscript,
+        ListEmptyOrValue,
+        ListValue,
+        ListNext,
+        EndByte,
+        // the callback protocol
+        CallbackHeader,
+        CallbackKind,
+        CallbackVersion,
+        CallbackBody,
+        CallbackListSubscript,
+        CallbackListValue,
+    };
+
+    std::string buffer;    // received bytes; the current message starts at `start`
+    std::size_t start = 0; // bytes before it belong to messages already taken
+    std::size_t pos = 0;   // how far into the current message the tokens have been taken
+    Phase phase = Phase::Marker;
+    bool failed = false;
+
+    Request request;
+    bool call = false;        // a call, not a command
+    std::size_t width = 0;    // count width of a single-connection message
+    Param param;              // the parameter being read
+    std::string subscript;    // the list entry being read
+    std::size_t header = 0;   // a callback message's header number
+    std::size_t listAt = 0;   // the callback list parameter whose entries are being read
+
+    // Runs the phases as far as the bytes go: true when the message is complete.
+    bool advance();
+    bool advanceSingle(Tokens& in);
+    bool advanceCallback(Tokens& in);
+    void startParam(Tokens& in);
+    void finishSingle();
+    bool nextCallbackList();
+    void reset();
+};
+
+void RequestReader::State::reset() {
+    wipeRequest(request);
+    request = Request{};
+    wipe(param.value);
+    param = Param{};
+    wipe(subscript);
+    pos = 0;
+    call = false;
+    width = 0;
+    header = 0;
+    listAt = 0;
+    phase = Phase::Marker;
 }
 
-void RequestReader::feed(std::string_view bytes) {
-    if (!m_failed) {
-        m_buffer.append(bytes);
+bool RequestReader::State::advance() {
+    Tokens in(std::string_view(buffer).substr(start), pos);
+    // Each phase stores how far it got, so a throw leaves the position of the fault.
+    struct Keep {
+        State& s;
+        Tokens& in;
+        ~Keep() { s.pos = in.pos(); }
+    } keep{*this, in};
+
+    if (phase == Phase::Marker) {
+        const std::size_t probe = std::min(buffer.size() - start, kMarkerSize);
+        const std::string_view head = std::string_view(buffer).substr(start, probe);
+        const bool single = head == kSingleMarker.substr(0, probe);
+        if (!single && head != kCallbackMarker.substr(0, probe)) {
+            throw Malformed{"not a broker message"};
+        }
+        if (!in.have(kMarkerSize)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < kMarkerSize; ++i) {
+            in.take();
+        }
+        request.protocol = single ? Protocol::Single : Protocol::Callback;
+        phase = single ? Phase::Header : Phase::CallbackHeader;
     }
+    return request.protocol == Protocol::Single ? advanceSingle(in) : advanceCallback(in);
+}
+
+void RequestReader::State::startParam(Tokens& in) {
+    param = Param{};
+    const char type = in.take();
+    switch (type) {
+    case '0':
+    case '1':
+    case '5':
+        param.type = type == '0'   ? ParamType::Literal
+                     : type == '1' ? ParamType::Reference
+                                   : ParamType::Stream;
+        phase = Phase::ParamValue;
+        return;
+    case '2':
+    case '3':
+        param.type = type == '2' ? ParamType::List : ParamType::Global;
+        phase = Phase::ListSubscript;
+        return;
+    case '4':
+        param.type = ParamType::Empty;
+        phase = Phase::ParamEnd;
+        return;
+    default:
+        throw Malformed{"unknown parameter type"};
+    }
+}
+
+bool RequestReader::State::advanceSingle(Tokens& in) {
+    for (;;) {
+        switch (phase) {
+        case Phase::Header: {
+            if (!in.have(kSingleHeaderSize)) {
+                return false;
+            }
+            expect(in, '1', "message header");
+            const char kind = in.take();
+            if (kind != '1' && kind != '0') {
+                throw Malformed{"unknown message kind"};
+            }
+            const char widthDigit = in.take();
+            if (widthDigit < '1' || widthDigit > '9') {
+                throw Malformed{"bad count width"};
+            }
+            width = static_cast<std::size_t>(widthDigit - '0');
+            expect(in, '0', "message header");
+            call = kind == '1';
+            if (call) {
+                expect(in, '2', "call header");
+                request.kind = MessageKind::Call;
+                phase = Phase::Version;
+            } else {
+                expect(in, '4', "command header");
+                phase = Phase::Name;
+            }
+            break;
+        }
+        case Phase::Version:
+            if (!in.shortCounted(request.version)) {
+                return false;
+            }
+            phase = Phase::Name;
+            break;
+        case Phase::Name:
+            if (!in.shortCounted(request.name)) {
+                return false;
+            }
+            if (call) {
+                if (request.name.empty()) {
+                    throw Malformed{"empty remote procedure name"};
+                }
+                phase = Phase::Section;
+            } else if (request.name == "#BYE#") {
+                request.kind = MessageKind::Disconnect;
+                phase = Phase::EndByte;
+            } else if (request.name == "TCPConnect") {
+                request.kind = MessageKind::Connect;
+                phase = Phase::AfterCommandName;
+            } else {
+                throw Malformed{"unknown command"};
+            }
+            break;
+        case Phase::AfterCommandName:
+            // The connect command may carry a parameter section.
+            if (!in.have(1)) {
+                return false;
+            }
+            phase = in.peek() == '5' ? Phase::Section : Phase::EndByte;
+            break;
+        case Phase::Section:
+            if (!in.have(1)) {
+                return false;
+            }
+            expect(in, '5', "the parameter section \"5\"");
+            phase = Phase::ParamType;
+            break;
+        case Phase::ParamType:
+            if (!in.have(1)) {
+                return false;
+            }
+            if (in.peek() == kEndByte) {
+                phase = Phase::EndByte;
+            } else {
+                startParam(in);
+            }
+            break;
+        case Phase::ParamValue:
+            if (!in.counted(width, "parameter value", param.value)) {
+                return false;
+            }
+            phase = Phase::ParamEnd;
+            break;
+        case Phase::ParamEnd:
+            if (!in.have(1)) {
+                return false;
+            }
+            expect(in, 'f', "\"f\" after a parameter");
+            addParam(request, std::move(param));
+            phase = Phase::ParamType;
+            break;
+        case Phase::ListSubscript:
+            if (!in.counted(width, "list subscript", subscript)) {
+                return false;
+            }
+            phase = param.mult.empty() && subscript.empty() ? Phase::ListEmptyOrValue
+                                                            : Phase::ListValue;
+            break;
+        case Phase::ListEmptyOrValue:
+            // An empty list is LPack of the empty text, then "f".
+            if (!in.have(1)) {
+                return false;
+            }
+            if (in.peek() == 'f') {
+                in.take();
+                addParam(request, std::move(param));
+                phase = Phase::ParamType;
+            } else {
+                phase = Phase::ListValue;
+            }
+            break;
+        case Phase::ListValue: {
+            std::string value;
+            if (!in.counted(width, "list value", value)) {
+                return false;
+            }
+            addEntry(param, std::move(subscript), std::move(value));
+            subscript.clear();
+            phase = Phase::ListNext;
+            break;
+        }
+        case Phase::ListNext: {
+            if (!in.have(1)) {
+                return false;
+            }
+            const char next = in.take();
+            if (next == 'f') {
+                addParam(request, std::move(param));
+                phase = Phase::ParamType;
+            } else if (next == 't') {
+                phase = Phase::ListSubscript;
+            } else {
+                throw Malformed{"expected \"t\" or \"f\" after a list entry"};
+            }
+            break;
+        }
+        case Phase::EndByte:
+            if (!in.have(1)) {
+                return false;
+            }
+            expect(in, kEndByte, "the end byte");
+            finishSingle();
+            return true;
+        default:
+            throw Malformed{"the parser lost its place"};
+        }
+    }
+}
+
+void RequestReader::State::finishSingle() {
+    // "54f" is how a call without parameters is written.
+    if (request.params.size() == 1 && request.params[0].type == ParamType::Empty) {
+        request.params.clear();
+    }
+    if (request.kind == MessageKind::Connect) {
+        if (!request.params.empty()) {
+            request.clientAddress = request.params[0].value;
+        }
+        if (request.params.size() >= 3) {
+            request.clientHost = request.params[2].value;
+        }
+    }
+}
+
+// Moves to the next list parameter whose entries follow; false when there is none.
+bool RequestReader::State::nextCallbackList() {
+    while (listAt < request.params.size() && request.params[listAt].type != ParamType::List) {
+        ++listAt;
+    }
+    return listAt < request.params.size();
+}
+
+bool RequestReader::State::advanceCallback(Tokens& in) {
+    // The header counts the bytes after it: exactly for the commands, in tens for a call.
+    const std::size_t bodyStart = kMarkerSize + kCallbackHeaderDigits;
+    for (;;) {
+        switch (phase) {
+        case Phase::CallbackHeader:
+            if (!in.number(kCallbackHeaderDigits, "message header", header)) {
+                return false;
+            }
+            for (std::size_t i = 0; i < kCallbackHeaderDigits; ++i) {
+                in.take();
+            }
+            phase = Phase::CallbackKind;
+            break;
+        case Phase::CallbackKind: {
+            if (!in.have(1)) {
+                return false;
+            }
+            if (in.peek() == '|') {
+                in.take();
+                phase = Phase::CallbackVersion;
+                break;
+            }
+            std::string bye;
+            if (!in.counted(5, "command", bye)) {
+                return false;
+            }
+            if (bye != "#BYE#" || header != in.pos() - bodyStart) {
+                throw Malformed{"unknown command"};
+            }
+            request.kind = MessageKind::Disconnect;
+            request.name = bye;
+            return true;
+        }
+        case Phase::CallbackVersion:
+            if (!in.shortCounted(request.version)) {
+                return false;
+            }
+            phase = Phase::CallbackBody;
+            break;
+        case Phase::CallbackBody: {
+            std::string body;
+            if (!in.counted(5, "message body", body)) {
+                return false;
+            }
+            if (body.rfind("TCPconnect^", 0) == 0) {
+                parseCallbackConnect(body, request);
+                if (header != in.pos() - bodyStart) {
+                    throw Malformed{"connect length does not match its header"};
+                }
+                return true;
+            }
+            parseCallbackBlock(body, request);
+            wipe(body);
+            phase = Phase::CallbackListSubscript;
+            break;
+        }
+        case Phase::CallbackListSubscript:
+            // The list entries follow the procedure block, each list ended by an empty
+            // subscript.
+            if (!nextCallbackList()) {
+                if ((in.pos() - bodyStart) / 10 != header) {
+                    throw Malformed{"call length does not match its header"};
+                }
+                return true;
+            }
+            if (!in.counted(kCallbackCountDigits, "list subscript", subscript)) {
+                return false;
+            }
+            if (subscript.empty()) {
+                ++listAt;
+            } else {
+                phase = Phase::CallbackListValue;
+            }
+            break;
+        case Phase::CallbackListValue: {
+            std::string value;
+            if (!in.counted(kCallbackCountDigits, "list value", value)) {
+                return false;
+            }
+            addEntry(request.params[listAt], std::move(subscript), std::move(value));
+            subscript.clear();
+            phase = Phase::CallbackListSubscript;
+            break;
+        }
+        default:
+            throw Malformed{"the parser lost its place"};
+        }
+    }
+}
+
+RequestReader::RequestReader() : m_state(std::make_unique<State>()) {}
+RequestReader::~RequestReader() {
+    if (m_state) {
+        m_state->reset();
+        wipe(m_state->buffer);
+    }
+}
+RequestReader::RequestReader(RequestReader&&) noexcept = default;
+RequestReader& RequestReader::operator=(RequestReader&&) noexcept = default;
+
+void RequestReader::feed(std::string_view bytes) {
+    State& s = *m_state;
+    if (s.failed) {
+        return;
+    }
+    // Bytes of messages already taken are dropped once they are the larger part, so a stream
+    // of small messages costs no more than its bytes.
+    if (s.start > 0 && s.start >= s.buffer.size() - s.start) {
+        const std::size_t keep = s.buffer.size() - s.start;
+        std::copy(s.buffer.begin() + static_cast<std::ptrdiff_t>(s.start), s.buffer.end(),
+                  s.buffer.begin());
+        s.buffer.resize(keep);
+        s.start = 0;
+        // What lay beyond is overwritten, since it may have held codes.
+        const std::size_t size = s.buffer.size();
+        s.buffer.resize(s.buffer.capacity());
+        std::fill(s.buffer.begin() + static_cast<std::ptrdiff_t>(size), s.buffer.end(), '\0');
+        s.buffer.resize(size);
+    }
+    s.buffer.append(bytes);
 }
 
 ParseResult RequestReader::next() {
+    State& s = *m_state;
     ParseResult result;
-    if (m_failed) {
+    if (s.failed) {
         result.status = ParseResult::Status::Malformed;
         result.error = "connection already failed";
         return result;
     }
-    if (m_buffer.empty()) {
+    if (s.start == s.buffer.size()) {
         return result;
     }
-    // A single-connection message can only be complete once an end byte has arrived;
-    // skipping the parse until then keeps byte-by-byte senders linear.
-    const bool single = m_buffer[0] == '[';
-    if (single && m_buffer.find(kEndByte) == std::string::npos &&
-        m_buffer.size() < kMaxMessageBytes) {
-        return result;
-    }
-    result = parseRequest(m_buffer);
-    if (result.status != ParseResult::Status::Complete && m_buffer.size() >= kMaxMessageBytes) {
+    try {
+        if (s.advance()) {
+            result.status = ParseResult::Status::Complete;
+            result.consumed = s.pos;
+            result.request = std::move(s.request);
+            s.start += s.pos;
+            s.reset();
+            return result;
+        }
+        if (s.buffer.size() - s.start >= kMaxMessageBytes) {
+            throw Malformed{tooLarge()};
+        }
+    } catch (const Malformed& bad) {
         result.status = ParseResult::Status::Malformed;
-        result.error =
-            "message exceeds the limit of " + std::to_string(kMaxMessageBytes) + " bytes";
-    }
-    if (result.status == ParseResult::Status::Complete) {
-        m_buffer.erase(0, result.consumed);
-    } else if (result.status == ParseResult::Status::Malformed) {
-        m_failed = true;
-        m_buffer.clear();
+        result.error = bad.why;
+        s.failed = true;
+        s.reset();
+        wipe(s.buffer);
+        s.start = 0;
     }
     return result;
+}
+
+bool RequestReader::empty() const {
+    return m_state->start == m_state->buffer.size();
+}
+
+ParseResult parseRequest(std::string_view bytes) {
+    RequestReader reader;
+    reader.feed(bytes);
+    return reader.next();
+}
+
+void wipeRequest(Request& request) {
+    for (Param& p : request.params) {
+        wipe(p.value);
+        for (auto& [subscript, value] : p.mult) {
+            wipe(subscript);
+            wipe(value);
+        }
+    }
+    request.params.clear();
 }
 
 } // namespace tolvane::server

@@ -468,6 +468,9 @@ const std::vector<DemoPatient> kPatients = {
     {113, "MORENO,ISABEL",
      "the lab's newest INR is \">10.0\": the header shows 10.0, red by the goal; a short history "
      "with an entry corrected, an entry deleted and a complication"},
+    {114, "NOLAN,CLAIRE",
+     "missed her last draw and has not come since: overdue and lost to follow-up on the "
+     "Utilities tab"},
 };
 
 void seedPatients(Seeder& s) {
@@ -719,11 +722,28 @@ void seedNotes(Seeder& s) {
 
 } // namespace
 
+// Patients who make the Utilities tab's lists worth reading.
+void seedUtilityCases(Seeder& s) {
+    const Date t = s.today;
+    s.patient(114, "NOLAN,CLAIRE", "F", t - days(70 * 365 + 45), "666145678", 1, "88 Fern Street",
+              "", "Nerith", "OR", "97302", "(503) 555-0140", "");
+    // The last visit six weeks ago; the draw that followed was missed and nothing since.
+    Shape nolan;
+    nolan.endsDaysAgo = 41;
+    const Date next =
+        s.series({114, 12, 2.0, 3.0, 30, 5, "Deep vein thrombosis", 2, 1, false, 0}, nolan);
+    s.record(114, 2, "2.0-3.0", "Deep vein thrombosis", "453.40", DateTime{next, std::nullopt},
+             answerDate(t - days(300)), "Indefinite", "Indefinite", "Y", answerDate(t - days(299)),
+             0, 1, 0, "", 0);
+    s.appointment(114, 1, {next, 9 * 60}, "no-show");
+}
+
 std::string seedDemo(Database& db, const DemoOptions& options) {
     Transaction tx(db);
     Seeder s{db, options.today, isoDateTime({options.today, 7 * 60})};
     seedSite(s, options);
     seedPatients(s);
+    seedUtilityCases(s);
     seedNotes(s);
     std::string variant;
     if (options.variant == DemoVariant::SingleClinic) {

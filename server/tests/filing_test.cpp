@@ -1,4 +1,5 @@
 // Procedures that change the record at once: the reminder and flowsheet corrections.
+#include "procedures/fields.h"
 #include "support/fixture.h"
 #include "support/in_process.h"
 
@@ -14,7 +15,10 @@ using Lines = std::vector<std::string>;
 
 class Filing : public ::testing::Test {
 protected:
-    Filing() : m_path(makeFixtureStore(m_dir)), anna(m_path, kAnna.id), ben(m_path, kBen.id) {}
+    // Anna has patient 10 open, as the client has after its load; Ben holds 12's lock.
+    Filing() : m_path(makeFixtureStore(m_dir)), anna(m_path, kAnna.id), ben(m_path, kBen.id) {
+        anna.db().exec("INSERT INTO record_locks VALUES (10, 1, '2026-03-10T08:00')");
+    }
 
     int count(const std::string& sql) {
         auto stmt = anna.db().prepare(sql);
@@ -80,11 +84,12 @@ TEST_F(Filing, ReminderRefusalsChangeNothing) {
         {"a date with a time", {"10", "03/24/2026@10:00", "Text"}},
         {"a patient not in the file", {"11", "03/24/2026", "Text"}},
         {"no patient", {"", "03/24/2026", "Text"}},
-        {"a record another user has open", {"12", "03/24/2026", "Text"}},
     };
     for (const auto& r : refused) {
         EXPECT_TRUE(anna.call("TOLV2 REMIND", r.params).serverError()) << r.who;
     }
+    EXPECT_EQ(anna.lines("TOLV2 REMIND", {"12", "03/24/2026", "Text"}),
+              Lines{"0^The record is in use by TEST,BEN; nothing was filed."});
     EXPECT_EQ(reminderOf(anna, "10").second, "03/10/2026");
     EXPECT_EQ(count("SELECT count(*) FROM reminders WHERE patient_id IN (11, 12)"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action LIKE 'reminder%'"), 0);
@@ -278,12 +283,6 @@ TEST_F(Filing, CorrectionsThatCannotBeReadAreRefusedWholly) {
     params[0].list.entries.erase(params[0].list.entries.begin() + 4);
     EXPECT_TRUE(anna.call("TOLV1 LOG", params).serverError());
     EXPECT_TRUE(anna.call("TOLV1 LOG", {"10", ""}).serverError());
-    // A record another user has open.
-    anna.db().exec("INSERT INTO record_locks VALUES (10, 2, '2026-03-10T08:00')");
-    EXPECT_NE(anna.call("TOLV1 LOG", good.params()).data.find("in use by TEST,BEN"),
-              std::string::npos);
-    anna.db().exec("DELETE FROM record_locks WHERE patient_id = 10");
-
     EXPECT_EQ(anna.lines("TOLV1 FLOWTT", {"10"}).at(0), "2,0|02/03/2026" + kEntry1);
     EXPECT_EQ(count("SELECT count(*) FROM audit"), 0);
     // The unchanged values pass.
@@ -298,6 +297,75 @@ TEST_F(Filing, AFailureHalfwayLeavesTheEntryAsItWas) {
     EXPECT_TRUE(anna.call("TOLV1 LOG", edit.params()).serverError());
     EXPECT_EQ(anna.lines("TOLV1 FLOWTT", {"10"}).at(6), "0,0|03/03/2026" + kEntry3);
     EXPECT_EQ(count("SELECT count(*) FROM audit"), 0);
+}
+
+TEST_F(Filing, ACorrectionIsFiledOnlyUnderTheCallersLock) {
+    const Log annas = Log("1", "02/03/2026", "2.7", "In clinic", "35", Lines{"Anna's value"});
+    Log bens = Log("1", "02/03/2026", "2.9", "In clinic", "35", Lines{"Ben's value"});
+    bens.user = "2";
+    const struct {
+        const char* what;
+        const char* sql;
+        InProcessCaller& caller;
+        const Log& log;
+        const char* answer;
+    } refused[] = {
+        {"another user corrects the record Anna has open", "", ben, bens,
+         "0^The record is in use by TEST,ANNA; nothing was filed."},
+        {"the lock went to another user", "UPDATE record_locks SET user_id = 2", anna, annas,
+         "0^The record is in use by TEST,BEN; nothing was filed."},
+        {"nobody holds the lock", "DELETE FROM record_locks", anna, annas,
+         "0^Nobody holds the lock on this record; open the patient again before filing. "
+         "Nothing was filed."},
+    };
+    const char* annaHoldsIt = "DELETE FROM record_locks WHERE patient_id = 10; "
+                              "INSERT INTO record_locks VALUES (10, 1, '2026-03-10T08:00')";
+    for (const auto& r : refused) {
+        anna.db().exec(annaHoldsIt);
+        anna.db().exec(r.sql);
+        EXPECT_EQ(r.caller.lines("TOLV1 LOG", r.log.params()), Lines{r.answer}) << r.what;
+    }
+    EXPECT_EQ(anna.lines("TOLV1 FLOWTT", {"10"}).at(0), "2,0|02/03/2026" + kEntry1);
+    EXPECT_EQ(count("SELECT count(*) FROM audit"), 0);
+
+    // Ben takes the record once Anna has closed it; his correction is the one filed.
+    anna.db().exec(annaHoldsIt);
+    EXPECT_EQ(anna.lines("TOLV1 UNLOCK", {"10"}), Lines{"1"});
+    EXPECT_EQ(ben.lines("TOLV1 LOCK", {"10^2"}), Lines{"1"});
+    EXPECT_EQ(ben.lines("TOLV1 LOG", bens.params()), Lines{"1"});
+    EXPECT_EQ(piece(anna.lines("TOLV1 FLOWTT", {"10"}).at(0), 3), "2.9");
+}
+
+TEST_F(Filing, ANewPatientsRecordIsLockedByWhoeverEntersIt) {
+    const std::vector<Param> none;
+    const ServerSettings settings;
+    CallContext asAnna(anna.db(), anna.session(), settings, none);
+    CallContext asBen(ben.db(), ben.session(), settings, none);
+
+    // Not yet in the file and nobody's: filings before the patient is entered pass.
+    EXPECT_NO_THROW(requireRecordLockHeld(asAnna, kPatientNew));
+    lockNewRecord(asAnna, kPatientNew);
+    EXPECT_NO_THROW(lockNewRecord(asAnna, kPatientNew)); // entering twice keeps the one lock
+    EXPECT_NO_THROW(requireRecordLockHeld(asAnna, kPatientNew));
+    EXPECT_THROW(requireRecordLockHeld(asBen, kPatientNew), FilingRefusal);
+    try {
+        lockNewRecord(asBen, kPatientNew);
+        ADD_FAILURE() << "Ben took the lock Anna holds";
+    } catch (const FilingRefusal& refusal) {
+        EXPECT_STREQ(refusal.what(), "The record is in use by TEST,ANNA; nothing was filed.");
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'lock' AND patient_id = 11"), 1);
+
+    // A completed visit keeps the lock until the session ends, then lets only its own go.
+    releaseLockWhenSessionEnds(asAnna, kPatientNew);
+    releaseLockWhenSessionEnds(asAnna, kPatientInFile);
+    anna.db().exec("UPDATE record_locks SET user_id = 2 WHERE patient_id = 10");
+    EXPECT_NO_THROW(requireRecordLockHeld(asAnna, kPatientNew));
+    endSession(anna.session(), anna.db(), settings);
+    EXPECT_EQ(count("SELECT count(*) FROM record_locks WHERE patient_id = 11"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM record_locks WHERE patient_id = 10 AND user_id = 2"), 1);
+    EXPECT_EQ(text("SELECT detail FROM audit WHERE action = 'unlock'"), "visit completed");
+    EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'unlock'"), 1);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // The start-up and record-load procedures against the small fixture store.
+#include "inr_goal_cases.h"
+#include "procedures/fields.h"
 #include "support/fixture.h"
 #include "support/in_process.h"
 
@@ -139,14 +141,29 @@ TEST_F(LoadProcedures, OutsideInrsComeFromTheTextAndTheFileOldestFirst) {
     EXPECT_EQ(anna.lines("TOLV1 OUTINR", {"^"}), Lines{"2.8^" + x(2026, 1, 20) + "^01/20/2026"});
 }
 
+TEST(InrInGoal, JudgesAsTheClientsHeaderColours) {
+    using tolvane::testing::GoalJudgement;
+    for (const auto& c : tolvane::testing::kInrGoalCases) {
+        const std::optional<bool> want =
+            c.judged == GoalJudgement::notJudged
+                ? std::nullopt
+                : std::optional<bool>(c.judged == GoalJudgement::inGoal);
+        EXPECT_EQ(inrInGoal(c.value, c.goal), want) << c.value << " " << c.goal;
+    }
+}
+
 TEST_F(LoadProcedures, PercentInGoalAndShowRateAreComputedFromTheEntries) {
     // Entries 1 (2.5, in), 2 (>4.0, complex, record goal), 3 (1.9, out); deleted and
     // temporarily saved entries do not count.
     EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", "1"}), Lines{"50^2"});
     EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", ""}), Lines{"33^3"});
-    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"11", "1"}), Lines{"0^0"});
+    // No INR at all is no data, not 0 % of nothing.
+    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"11", "1"}), Lines{"^0"});
     anna.db().exec("UPDATE flowsheet_entries SET inr = '2.0' WHERE id = 3");
     EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", "1"}), Lines{"100^2"}); // a bound is in goal
+    // A value beyond what the lab could measure is out of goal, whatever number it names.
+    anna.db().exec("UPDATE flowsheet_entries SET inr = '>2.5', complex = 0 WHERE id = 2");
+    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", "1"}), Lines{"67^3"});
 
     // Kept, missed, kept, cancelled (not counted), scheduled but not kept; today's and later
     // appointments are not counted yet.

@@ -44,7 +44,10 @@ protected:
               seedDemo(*db, DemoOptions{kFixtureToday, "/reports"});
               return path;
           }()),
-          novak(m_path, kNovak), brandt(m_path, kBrandt) {}
+          novak(m_path, kNovak), brandt(m_path, kBrandt) {
+        // Alice has ANDERSEN's record open, as the client does from its load on.
+        EXPECT_EQ(novak.lines("TOLV1 LOCK", {"101^1"}), Lines{"1"});
+    }
 
     std::string create(InProcessCaller& who, const char* patient = "101",
                        const char* title = kInterimTitle, Lines lines = {"Line one", "Line two"},
@@ -76,6 +79,7 @@ protected:
 };
 
 TEST_F(Notes, NoteIsCreatedCosignedPlacedSignedAndThenFrozen) {
+    novak.lines("TOLV1 LOCK", {"108^1"});
     const std::string note = create(novak, "108", kEastInterimTitle, {"First", "", "  Third\t "});
     ASSERT_GT(std::stoi(note), 0);
     EXPECT_EQ(text("SELECT group_concat(text, '|') FROM note_lines WHERE note_id = " + note),
@@ -145,9 +149,10 @@ TEST_F(Notes, CreationRefusalsCreateNothing) {
     EXPECT_EQ(novak.call("DNX CREATE RECORD", {"101", "2", "", "", "", shuffled, "1;v;A"})
                   .data.rfind("0^Line 1 of the note is out of order", 0),
               0u);
-    // FISCHER's record is open at HOLT's workstation.
-    EXPECT_TRUE(novak.call("DNX CREATE RECORD", {"106", "2", "", "", "", noteLines({"x"}), ""})
-                    .serverError());
+    // FISCHER's record is open at HOLT's workstation; BELL's at nobody's.
+    EXPECT_EQ(create(novak, "106").rfind("0^", 0), 0u);
+    EXPECT_NE(create(novak, "106").find("HOLT,SIMON"), std::string::npos);
+    EXPECT_EQ(create(novak, "102").rfind("0^Nobody holds the lock", 0), 0u);
     EXPECT_EQ(count("SELECT count(*) FROM notes"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action LIKE 'note%'"), 0);
 }

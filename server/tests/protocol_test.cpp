@@ -152,20 +152,39 @@ TEST(RequestParser, EnforcesTheLimits) {
     std::vector<WireParam> many(kMaxParams + 1, WireParam("x"));
     EXPECT_EQ(parseRequest(callMessage("X", many)).status, Status::Malformed);
 
+    // A list that keeps growing is refused once it reaches the message limit, not later.
     RequestReader reader;
     reader.feed("[QZK]11302\x01"
-                "0\x01X5");
-    const std::string chunk(64 * 1024, 'a');
+                "0\x01X52");
+    const std::string entry = "0011999" + std::string(999, 'a') + "t";
     ParseResult r;
-    for (std::size_t sent = 0; sent <= kMaxMessageBytes; sent += chunk.size()) {
-        reader.feed(chunk);
+    std::size_t sent = 0;
+    while (r.status == Status::NeedMore && sent <= 2 * kMaxMessageBytes) {
+        reader.feed(entry);
+        sent += entry.size();
         r = reader.next();
-        if (r.status != Status::NeedMore) {
-            break;
-        }
     }
     EXPECT_EQ(r.status, Status::Malformed);
-    EXPECT_NE(r.error.find("exceeds the limit"), std::string::npos);
+    EXPECT_NE(r.error.find("exceeds the limit"), std::string::npos) << r.error;
+    EXPECT_LE(sent, kMaxMessageBytes + entry.size());
+
+    // A length that would carry the message past the limit is refused when its digits arrive.
+    EXPECT_EQ(parseRequest("[QZK]11902\x01"
+                           "0\x01X50999999999")
+                  .status,
+              Status::Malformed);
+}
+
+TEST(RequestParser, FindsAFaultAsSoonAsItsByteArrives) {
+    // Bytes that cannot begin or continue a message are refused at once, not at the limit.
+    for (const std::string& prefix :
+         {std::string("[QZK]11302\x01"
+                      "0\x01X5z"),
+          std::string("[QZK]11302\x01"
+                      "0\x01X50003abc!"),
+          std::string("[QZK]10304\x04HALT"), std::string("{QZK}0001x")}) {
+        EXPECT_EQ(parseRequest(prefix).status, Status::Malformed) << prefix;
+    }
 }
 
 TEST(RequestReader, SplitsAStreamIntoMessagesWhateverTheChunks) {
@@ -182,6 +201,39 @@ TEST(RequestReader, SplitsAStreamIntoMessagesWhateverTheChunks) {
         }
         EXPECT_EQ(names, (std::vector<std::string>{"TCPConnect", "A", "B", "#BYE#"}))
             << "chunks of " << chunk;
+        EXPECT_TRUE(reader.empty());
+    }
+}
+
+TEST(RequestReader, ReadsEachByteOnceHoweverTheBytesArrive) {
+    // A byte 4 inside values, and 4-character names whose length byte is 4, once made every
+    // read parse the whole buffer again. Both protocols, a byte at a time and in odd chunks.
+    const ListParam list{{{"1", "a\x04"}, {"2", std::string(900, '\x04')}, {"3", "LOCK"}}};
+    const std::vector<std::string> messages = {
+        callMessage("LOCK", {"\x04\x04", list, "x"}),
+        callMessage("TOLV1 LOG", {list, "0"}),
+        callbackCall("ABCD", {"\x04", list}),
+    };
+    std::string stream = connectMessage();
+    for (const std::string& m : messages) {
+        stream += m;
+    }
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+        RequestReader reader;
+        std::vector<Request> got;
+        for (std::size_t at = 0; at < stream.size(); at += chunk) {
+            reader.feed(std::string_view(stream).substr(at, chunk));
+            for (ParseResult r = reader.next(); r.status != Status::NeedMore; r = reader.next()) {
+                ASSERT_EQ(r.status, Status::Complete) << r.error;
+                got.push_back(std::move(r.request));
+            }
+        }
+        ASSERT_EQ(got.size(), 4u) << "chunks of " << chunk;
+        EXPECT_EQ(got[1].name, "LOCK");
+        EXPECT_EQ(got[1].params[0].value, "\x04\x04");
+        EXPECT_EQ(got[1].params[1].mult, list.entries);
+        EXPECT_EQ(got[3].name, "ABCD");
+        EXPECT_EQ(got[3].params[1].mult, list.entries);
         EXPECT_TRUE(reader.empty());
     }
 }

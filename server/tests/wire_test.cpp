@@ -77,9 +77,13 @@ TEST_F(Wire, MalformedAndOversizedMessagesDropOnlyThatConnection) {
     {
         WireClient c(port());
         c.exchange(connectMessage());
+        // A list that grows without end: each entry well formed.
         c.send(std::string("[QZK]11302\x01"
-                           "0\x01X5"));
-        const std::string filler(64 * 1024, 'a');
+                           "0\x01X52"));
+        std::string filler;
+        while (filler.size() < 64 * 1024) {
+            filler += "0011999" + std::string(999, 'a') + "t";
+        }
         Reply r;
         try {
             for (int i = 0; i < 20; ++i) {

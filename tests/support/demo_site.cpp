@@ -66,6 +66,10 @@ int DemoSite::port() const {
     return m_server->port();
 }
 
+void DemoSite::stop() {
+    m_server->stop();
+}
+
 SiteSession::SiteSession(int port, const QString& codes)
     : m_broker(std::make_unique<broker::TCCOWQZKBroker>()) {
     broker::RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu"));

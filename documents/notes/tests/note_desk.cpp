@@ -49,6 +49,8 @@ NoteDesk::NoteDesk(const DemoSite& site, const QString& codes) {
         throw std::runtime_error("sign-on to the demo site failed");
     }
     const QString user = calls->CallRemoteLine(QStringLiteral("TOLV PROVIDER"));
+    // The record open, as the main window's load leaves it.
+    calls->CallRemote(QStringLiteral("TOLV1 LOCK"), {"101^" + Piece(user, u'^', 1)});
     inputs = AndersenInputs();
     settings = {QStringLiteral("1"),
                 QStringLiteral("2"),

@@ -1,6 +1,8 @@
 #include "common/date_text.h"
 #include "flowsheet/model/demographics.h"
 
+#include "inr_goal_cases.h"
+
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -160,6 +162,11 @@ TEST(Statistics, PercentInGoalAndShowRate) {
     const PercentInGoal pig = ReadPercentInGoal({"68^25"});
     EXPECT_EQ(pig.percent, "68%");
     EXPECT_EQ(pig.denominator, "of 25 INR values:");
+    // No INR to count is no data, whether the server says so or answers 0 of 0.
+    for (const QStringList& none : {QStringList{"^0"}, QStringList{"0^0"}, QStringList{}}) {
+        EXPECT_EQ(ReadPercentInGoal(none).percent, "None") << none.join('|').toStdString();
+        EXPECT_EQ(ReadPercentInGoal(none).denominator, "");
+    }
 
     const PercentInGoalScope stable;
     EXPECT_EQ(stable.caption(), "Percent in Goal (stable):");
@@ -175,36 +182,16 @@ TEST(Statistics, PercentInGoalAndShowRate) {
     EXPECT_EQ(ReadShowRate({}).ofVisits, "");
 }
 
-TEST(InrColouring, Table) {
-    using enum InrColouring;
-    struct Case {
-        const char* value;
-        const char* goal;
-        InrColouring want;
-    } cases[] = {
-        {"2.5", "2.0-3.0", inGoal},
-        {"2.0", "2.0-3.0", inGoal},
-        {"3.0", "2.0-3.0", inGoal},
-        {"3.1", "2.0-3.0", outOfGoal},
-        {"1.9", "2.0-3.0", outOfGoal},
-        // Bounds that have no exact binary form are still in goal.
-        {"2.1", "2.1-3.1", inGoal},
-        {"3.1", "2.1-3.1", inGoal},
-        {"1.8", "1.8-2.8", inGoal},
-        {">10", "2.0-3.0", outOfGoal},
-        {"<1", "", outOfGoal},
-        {"  2.5", "2.0-3.0", unchanged},
-        {"", "2.0-3.0", unchanged},
-        {"2.5", "", unchanged},
-        {"2.5", "other", unchanged},
-        {"2.5", "OTHER", unchanged},
-        {"canc", "2.0-3.0", unchanged},
-        {"2.5", "2.0", unchanged},
-        {"2.5", "x-3.0", unchanged},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ColourForInr(c.value, c.goal), c.want) << c.value << " " << c.goal;
+TEST(InrColouring, JudgesAsTheServerCountsPercentInGoal) {
+    using tolvane::testing::GoalJudgement;
+    for (const auto& c : tolvane::testing::kInrGoalCases) {
+        const InrColouring want = c.judged == GoalJudgement::inGoal      ? InrColouring::inGoal
+                                  : c.judged == GoalJudgement::outOfGoal ? InrColouring::outOfGoal
+                                                                         : InrColouring::unchanged;
+        EXPECT_EQ(ColourForInr(c.value, c.goal), want) << c.value << " " << c.goal;
     }
+    // Two leading blanks mark a header text that is no value: its colours stay.
+    EXPECT_EQ(ColourForInr("  2.5", "2.0-3.0"), InrColouring::unchanged);
 }
 
 TEST(RecentInrText, OutsideInrsOfTheLastSixMonths) {

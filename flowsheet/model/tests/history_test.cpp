@@ -124,30 +124,6 @@ TEST(History, TenEntriesScrollToTheLastEight) {
     EXPECT_EQ(History::Load(answer, kToday).gridTopRow(), 1);
 }
 
-TEST(SplitTrailer, Table) {
-    const QString next = "Next draw: 01/30/2025 -nurse";
-    const QString edited = "Edited by: NURSE,PAT - 01/20/2025 9:00:00 AM";
-    const QString missed = "Missed Appt; return: 02/01/2025 -nurse";
-    struct Case {
-        const char* what;
-        QStringList comments;
-        CommentsAndTrailer want;
-    } cases[] = {
-        {"no comments", {"none"}, {{}, "Next draw: none"}},
-        {"next draw last", {"a", edited, next}, {{"a", edited}, next}},
-        {"edited after next draw", {"a", next, edited}, {{"a", edited}, next}},
-        {"edited after missed", {missed, edited}, {{edited}, missed}},
-        {"edited without trailer", {"a", edited}, {{"a", edited}, ""}},
-        {"edited alone", {edited}, {{edited}, ""}},
-        {"plain date", {"a", "01/30/2025"}, {{"a"}, "Next draw: 01/30/2025"}},
-        {"missed last", {"a", missed}, {{"a"}, missed}},
-        {"no list", {}, {{""}, ""}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(SplitTrailer(c.comments), c.want) << c.what;
-    }
-}
-
 TEST(EntryEdit, BeginLoadsTheRow) {
     const History h = History::Load(kAnswer, kToday);
     const EntryEditState s = h.beginEdit(1);
@@ -155,7 +131,7 @@ TEST(EntryEdit, BeginLoadsTheRow) {
     EXPECT_EQ(s.entryNumber, "6");
     EXPECT_EQ(s.loadedDate, "01/16/2025");
     EXPECT_EQ(s.memo, QStringList({"Dose lowered"}));
-    EXPECT_EQ(s.trailer, "Next draw: 01/30/2025 -nurse");
+    EXPECT_EQ(s.trailer, QStringList{"Next draw: 01/30/2025 -nurse"});
     EXPECT_TRUE(s.hasComplications);
     EXPECT_EQ(s.enteredBy, "Entered by: Nurse B");
     EXPECT_FALSE(h.beginEdit(0).hasComplications);
@@ -219,7 +195,7 @@ TEST(EntryEdit, RemovingComplicationsAndNoTrailer) {
                              "Edited by: NURSE,PAT - 01/20/2025 9:00:00 AM", "Bruising"};
     History h = History::Load(answer, kToday);
     const EntryEditState s = h.beginEdit(0);
-    EXPECT_EQ(s.trailer, "");
+    EXPECT_TRUE(s.trailer.isEmpty());
     EntryEditValues v;
     v.date = {2025, 1, 16};
     v.inr = "3.4";
@@ -247,8 +223,8 @@ TEST(EntryEdit, AppliedCorrectionShowsInTheRow) {
     v.weeklyDose = "35";
     v.memo = {};
     const LogCall call = BuildLogCall(h.beginEdit(0), v, Editor(), kNow);
-    EXPECT_EQ(call.commentLines,
-              QStringList({"Edited by: NURSE,PAT - 03/04/2025 2:05:09 PM", "Next draw: none"}));
+    // Filed without comments: nothing to keep but the edit line, and no trailer made up.
+    EXPECT_EQ(call.commentLines, QStringList({"Edited by: NURSE,PAT - 03/04/2025 2:05:09 PM"}));
     h.applyLogged(0, call);
     EXPECT_EQ(h.row(0), (HistoryRow{"01/03/2025", "2.8", "Letter", "35", ""}));
     EXPECT_EQ(h.entryLines()[0].dailyMilligrams(), "5|5|5|5|5|5|5"); // other pieces untouched

@@ -1,0 +1,1 @@
+tolvane_bench(parser LIBS tolvane_server tolvane_server_test_support)

@@ -3,6 +3,7 @@
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
+#include "documents/notes/note_texts.h"
 #include "flowsheet/model/visit.h"
 #include "flowsheet/record_session.h"
 
@@ -24,6 +25,8 @@ class TDemographicsTab;
 class TUtilitiesTab;
 class TExitTab;
 class TfrmHarlo;
+class TNoteEditor;
+class TConsultPanel;
 class THeaderPanel;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
@@ -85,6 +88,10 @@ public:
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
     TExitTab& ExitTab() const;
+    // The progress note editor on the Exit tab, with the note of this run; the completion
+    // finishes the note through it (FinishNote) and asks it for the ordering permission
+    // (CheckOrderingPermission with its Picker()).
+    TNoteEditor& NoteEditor() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
@@ -156,6 +163,11 @@ private:
 
     void setStaysOnTop(bool onTop);
     void attachExitTab();
+    // The note editor and the consult panel on the Exit tab, and what they read of the window.
+    void attachNoteEditor();
+    NoteInputs noteInputs() const;
+    // A discharge note was created: the patient is discharged from the clinic.
+    void checkDischargedFromClinic();
     void endProgram();
     QDate today() const;
     // What a tab needs to work on the record: the patient, the record, calls and today.
@@ -185,6 +197,8 @@ private:
     FlowsheetTab* m_flowTab = nullptr; // on tsFlow
     TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
     TfrmHarlo* m_harlo = nullptr;
+    TNoteEditor* m_noteEditor = nullptr;     // a dialog group of the Exit tab
+    TConsultPanel* m_consultPanel = nullptr; // a dialog group of the Exit tab
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

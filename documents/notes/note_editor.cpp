@@ -264,12 +264,9 @@ void TNoteEditor::openNote(Kind kind, QAbstractButton* opener) {
     m_memDC->hide();
     m_btnDCGClose->hide();
     generate(kind);
-    if (m_services.placeEditor) {
-        m_services.placeEditor(NotePlacement::wholeTab);
-    }
     m_memDCnote->setMinimumHeight(kWholeTabEditorHeight);
     setTitle(kind == Kind::start ? kStartNoteCaption : kInterimNoteCaption);
-    show();
+    showIn(NotePlacement::wholeTab);
     m_pnlDCedt->show();
     m_btnDC->show();
     showSignature(true);
@@ -305,9 +302,6 @@ void TNoteEditor::btnDCstartClick() {
     m_opener = m_btnDCstart;
     m_pnlDCTop->show();
     m_btnDCGClose->show();
-    if (m_services.placeEditor) {
-        m_services.placeEditor(NotePlacement::dialogArea);
-    }
     m_memDCnote->setMinimumHeight(0);
     m_pnlDCedt->hide();
     showSignature(false);
@@ -317,7 +311,7 @@ void TNoteEditor::btnDCstartClick() {
     m_btnDCsign->setEnabled(true);
     m_dtpDC->setDateTime(QDateTime::currentDateTime());
     setCaptions(kViewEdit, m_btnDCsign->text());
-    show();
+    showIn(NotePlacement::dialogArea);
     m_openingHidVisitGroups = false;
     if (m_services.showExitPanels) {
         m_services.showExitPanels(false, false);
@@ -331,8 +325,22 @@ void TNoteEditor::showAgainWhatOpeningHid() {
     }
 }
 
-void TNoteEditor::closeEditor() {
+void TNoteEditor::showIn(NotePlacement placement) {
+    if (m_services.placeEditor) {
+        m_services.placeEditor(placement);
+    }
+    show();
+}
+
+void TNoteEditor::hideEditor() {
+    if (m_services.hideEditor) {
+        m_services.hideEditor();
+    }
     hide();
+}
+
+void TNoteEditor::closeEditor() {
+    hideEditor();
     showAgainWhatOpeningHid();
     if (m_opener) {
         m_opener->setFocus();
@@ -513,7 +521,7 @@ void TNoteEditor::submit() {
     if (discharge && m_services.dischargeNoteCreated) {
         m_services.dischargeNoteCreated();
     }
-    hide();
+    hideEditor();
     for (QAbstractButton* button : {m_btnIntakeNote, m_btnInterimNote, m_btnDCstart}) {
         if (button != nullptr) {
             button->setEnabled(false);
@@ -544,7 +552,7 @@ QStringList TNoteEditor::ShownLines() const {
 
 bool TNoteEditor::createNote() {
     const NoteSubject subject = m_services.subject ? m_services.subject() : NoteSubject();
-    const NoteEncounter encounter = m_services.encounter ? m_services.encounter() : NoteEncounter();
+    const NoteClinic encounter = m_services.encounter ? m_services.encounter() : NoteClinic();
     NoteCreation creation;
     creation.patientNumber = subject.patientNumber;
     creation.title = m_note.title;
@@ -668,6 +676,9 @@ bool TNoteEditor::consultCheck() {
         // Declined: nothing keeps the program open for a choice that will not be made.
         m_consultPanel->setConsults({});
         return false;
+    }
+    if (m_services.showConsultPanel) {
+        m_services.showConsultPanel();
     }
     m_consultPanel->show();
     return true;

@@ -80,6 +80,8 @@ private:
 
     void openNote(Kind kind, QAbstractButton* opener);
     void generate(Kind kind);
+    void showIn(NotePlacement placement);
+    void hideEditor();
     void closeEditor();
     void showAgainWhatOpeningHid();
     void showSignature(bool shown);

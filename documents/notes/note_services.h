@@ -30,7 +30,7 @@ struct NoteSubject {
 // The clinic and service category a note is created with, from the visit type choice: the
 // telephone clinic and "T" for a telephone visit or a letter, otherwise the in-person clinic and
 // "A"; the no-encounter clinic when "Do not file data for this visit" is checked.
-struct NoteEncounter {
+struct NoteClinic {
     QString clinic;
     QString serviceCategory;
 };
@@ -52,12 +52,17 @@ struct NoteServices {
     // file data for this visit" is checked.
     std::function<QString()> visitTypeCode;
     std::function<bool()> doNotFileData;
-    std::function<NoteEncounter()> encounter;
+    std::function<NoteClinic()> encounter;
     // Shows or hides the letter and note buttons (pnlLettNote) and, with visitGroups, the
     // groups "Return for INR Draw", "Labs" and "Harlo Data" and the buttons "&Temp Save" and
     // "&Complete visit".
     std::function<void(bool shown, bool visitGroups)> showExitPanels;
+    // Shows the editor group where it goes, and hides it again (the Exit tab's dialog area);
+    // without them the group shows and hides itself.
     std::function<void(NotePlacement placement)> placeEditor;
+    std::function<void()> hideEditor;
+    // Shows the consult panel in the dialog area; without it the panel shows itself.
+    std::function<void()> showConsultPanel;
     // A discharge note was created: "d/c from clinic" is to be checked.
     std::function<void()> dischargeNoteCreated;
     std::function<void()> focusCompleteVisit;

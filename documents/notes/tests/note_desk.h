@@ -54,7 +54,7 @@ public:
     NoteSubject subject;
     QString visitType = QStringLiteral("99212");
     bool doNotFile = false;
-    NoteEncounter encounter{QStringLiteral("1"), QStringLiteral("A")};
+    NoteClinic encounter{QStringLiteral("1"), QStringLiteral("A")};
 
     // What the editor did to the Exit tab.
     bool lettersShown = true;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "documents/notes/note_texts.h"
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
-#include "documents/notes/note_texts.h"
 #include "flowsheet/model/visit.h"
 #include "flowsheet/record_session.h"
 
@@ -194,7 +194,7 @@ private:
     QString m_outsideLabLocation;
     QString m_statusText;
 
-    FlowsheetTab* m_flowTab = nullptr; // on tsFlow
+    FlowsheetTab* m_flowTab = nullptr;       // on tsFlow
     TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
     TfrmHarlo* m_harlo = nullptr;
     TNoteEditor* m_noteEditor = nullptr;     // a dialog group of the Exit tab

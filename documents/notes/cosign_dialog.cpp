@@ -115,6 +115,8 @@ void TfrmCosign::open(CosignMode mode) {
     m_butXCoSign->setText(note ? QStringLiteral("&Cancel Note") : QStringLiteral("&Cancel Order"));
     m_butCoSign->setEnabled(false);
     m_edtCoSign->setFocus();
+    // Typing replaces the default name rather than adding to it.
+    m_edtCoSign->selectAll();
     exec();
     m_mode = CosignMode::none;
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -51,6 +52,18 @@ template <class T> T* Named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// The signature box shows an asterisk for each character typed, whatever the platform's style.
+class AsteriskStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return u'*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 void Warn(const QString& text, const QString& caption) {
     AlertBox(text, caption, kMbIconWarning);
@@ -145,6 +158,9 @@ TNoteEditor::TNoteEditor(QWidget* parent) : QGroupBox(parent) {
     m_lblSigDC = Named(new QLabel(QStringLiteral("Sign:"), m_pnlDCsign), "lblSigDC");
     m_edtSigDC = Named(new QLineEdit(m_pnlDCsign), "edtSigDC");
     m_edtSigDC->setEchoMode(QLineEdit::Password);
+    auto* asterisks = new AsteriskStyle;
+    asterisks->setParent(m_edtSigDC);
+    m_edtSigDC->setStyle(asterisks);
     m_edtSigDC->setAccessibleName(QStringLiteral("Electronic signature code"));
     m_lblSigDC->setBuddy(m_edtSigDC);
     m_btnDC = Named(new QPushButton(kViewEdit, m_pnlDCsign), "btnDC");

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -49,7 +50,9 @@ TEST(NoteEditor, InterimNoteIsCreatedAsShownAndSignedAtCompletion) {
     EXPECT_EQ(desk.find<QPushButton>("btnDCsign")->text(), "&Submit Note");
     EXPECT_EQ(desk.find<QPushButton>("btnDCsign")->accessibleDescription(),
               "Click to submit the changes to the Progress Note.");
-    EXPECT_EQ(desk.find<QLineEdit>("edtSigDC")->echoMode(), QLineEdit::Password);
+    auto* code = desk.find<QLineEdit>("edtSigDC");
+    EXPECT_EQ(code->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(code->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, code), u'*');
     EXPECT_EQ(desk.window.focusWidget(), desk.find<QTextEdit>("memDCnote"));
     auto* memo = desk.find<QTextEdit>("memDCnote");
     EXPECT_EQ(memo->toPlainText(), InterimNoteLines(desk.inputs).join(u'\n'));

@@ -7,6 +7,7 @@
 #include "ui_exit_tab.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace tolvane {
 
@@ -389,7 +390,10 @@ void TExitTab::dtpNextAppExit() {
         const bool loaded = m_session.record && m_session.record->header.nextAppointment;
         m_ui->dtpNextApp->setDate(loaded ? m_session.record->header.nextAppointment->date
                                          : today());
-        m_ui->dtpNextApp->setFocus(Qt::OtherFocusReason);
+        // After the warning the window gives the focus back where it was going; the picker
+        // takes it once that is done.
+        QTimer::singleShot(0, m_ui->dtpNextApp,
+                           [this] { m_ui->dtpNextApp->setFocus(Qt::OtherFocusReason); });
         m_ui->dtpNextApp->update();
     }
     m_checkingDate = false;

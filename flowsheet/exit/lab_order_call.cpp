@@ -1,5 +1,6 @@
 #include "flowsheet/exit/lab_order_call.h"
 
+#include "broker/filing_call.h"
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/filed_text.h"
@@ -15,7 +16,8 @@ bool PlaceLabOrder(broker::TQZKBroker& broker, const LabOrder& order) {
         param.ParamType = broker::TParamType::literal;
         param.Value = parameters.at(i);
     }
-    broker.Execute();
+    // A filing: with the link down nothing is sent and the error says so.
+    broker::ExecuteFiling(broker);
     const FilingAnswer answer = ReadFilingAnswer(broker.Results());
     if (answer.refused) {
         // Either button leaves the order unplaced.

@@ -125,7 +125,18 @@ std::string visitStringFor(CallContext& ctx, std::int64_t patientId, std::int64_
     }
     auto cat = ctx.db().query("SELECT service_category FROM patients WHERE id = ?", patientId);
     const std::string category = cat.step() && !cat.text(0).empty() ? cat.text(0) : "A";
-    return makeVisitString(clinicId, ctx.today(), minutes, category);
+    std::string visit = makeVisitString(clinicId, ctx.today(), minutes, category);
+    ctx.db().run("INSERT OR IGNORE INTO visit_strings(patient_id, visit, issued_at) "
+                 "VALUES (?, ?, ?)",
+                 patientId, visit, ctx.clock().stamp());
+    return visit;
+}
+
+bool visitStringIssued(CallContext& ctx, std::int64_t patientId, std::string_view visit) {
+    return ctx.db()
+        .query("SELECT 1 FROM visit_strings WHERE patient_id = ? AND visit = ?", patientId,
+               std::string(visit))
+        .step();
 }
 
 std::string answerStored(const std::string& stored) {

@@ -39,8 +39,10 @@ struct Visit {
 std::optional<Visit> parseVisitString(std::string_view text);
 
 // The visit string for a patient seen today in a clinic: the time of today's appointment
-// there, otherwise the time of the request.
+// there, otherwise the time of the request. It is remembered as handed out to the patient.
 std::string visitStringFor(CallContext& ctx, std::int64_t patientId, std::int64_t clinicId);
+// Whether the server handed out this visit string for the patient.
+bool visitStringIssued(CallContext& ctx, std::int64_t patientId, std::string_view visit);
 
 // A stored date (YYYY-MM-DD[THH:MM]) in the answer form, or empty.
 std::string answerStored(const std::string& stored);

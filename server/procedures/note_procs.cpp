@@ -3,8 +3,12 @@
 #include "procedures/fields.h"
 #include "procedures/registry.h"
 #include "protocol/cipher.h"
+#include "protocol/secret.h"
 #include "store/credentials.h"
 #include "store/users.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace tolvane::server {
 
@@ -261,11 +265,12 @@ Answer signRecord(CallContext& ctx) {
     if (titleRequiresCosignature(ctx.db(), note->titleId) && !note->cosignerId) {
         return refusedWith("The note needs a cosigner before it is signed; it stays unsigned.");
     }
-    std::optional<std::string> code = decipherCode(ctx.literal(1));
-    const bool valid = code && verifySecret(signatureHash(ctx), *code);
-    if (code) {
-        wipeSecret(*code);
+    std::optional<std::string> deciphered = decipherCode(ctx.literal(1));
+    const SecretText code(deciphered ? std::move(*deciphered) : std::string());
+    if (deciphered) {
+        wipe(*deciphered);
     }
+    const bool valid = deciphered && verifySecret(signatureHash(ctx), code.view());
     Transaction tx(ctx.db());
     if (!valid) {
         ctx.audit("note signature refused", note->patientId, "note " + std::to_string(note->id));
@@ -298,10 +303,9 @@ Answer deleteRecord(CallContext& ctx) {
 
 // "TOLV SIGCHECK": "1" when the code is the signed-on user's signature code.
 Answer signatureCheck(CallContext& ctx) {
-    std::string code = ctx.literal(0);
+    const std::string& code = ctx.literal(0);
     const bool typed = !code.empty();
     const bool valid = typed && verifySecret(signatureHash(ctx), code);
-    wipeSecret(code);
     if (!valid && typed) {
         ctx.audit("signature code refused", ctx.session().patientId);
     }
@@ -322,7 +326,9 @@ Answer defaultCosigner(CallContext& ctx) {
 // "QLWTPP GETCOS": providers by name from the start text on ("1") or before it ("-1"), a page
 // at a time: number ^ name ^ title.
 Answer cosigners(CallContext& ctx) {
-    const std::string start = normalizeCode(ctx.literal(0));
+    std::string start = ctx.literal(0);
+    std::transform(start.begin(), start.end(), start.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     const bool backwards = ctx.literal(1) == "-1";
     auto p =
         ctx.db().query(std::string("SELECT u.id, u.name, u.title FROM users u JOIN user_keys k "

@@ -446,10 +446,11 @@ struct DemoPatient {
 const std::vector<DemoPatient> kPatients = {
     {101, "ANDERSEN,KARL",
      "standard patient, 160 entries over six years (one corrected, one deleted, a complication); "
-     "last INR in goal (green); Alice's current patient"},
+     "last INR in goal (green); encounter questions SC and CV; Alice's current patient"},
     {102, "BELL,MARGARET",
      "everything filled: complex, mechanical valve, no-draw days Tue/Thu, bridging comments, "
-     "an outside INR, reminder due today; last INR below goal (red); Marcus's current patient"},
+     "an outside INR, reminder due today; last INR below goal (red); all eight encounter "
+     "questions; Marcus's current patient"},
     {103, "CHAVEZ,ROSA", "last entry from an outside lab, outside INRs on file, fee basis"},
     {104, "DUBOIS,HENRI",
      "a visit saved unfinished (TEMPSAVE) resumes at load; INR above goal (red)"},
@@ -461,7 +462,8 @@ const std::vector<DemoPatient> kPatients = {
      "East clinic: appointment times, automatic primary indication; bad address flag, temporary "
      "address; reminder due tomorrow; last INR on the lower bound (green)"},
     {109, "IBRAHIM,SAMIR", "followed by a clinic whose parameters are not set"},
-    {110, "JONES,PETER", "short history of three entries with a complication; Hgb, not HCT"},
+    {110, "JONES,PETER",
+     "short history of three entries with a complication; Hgb, not HCT; no encounter questions"},
     {111, "KAPOOR,MEERA", "in the file without flowsheet entries or INRs (colours unchanged)"},
     {112, "LARSEN,OLE",
      "outside INRs above 7 (the chart's axis rises); the newest reads \">8.0\" (red by its sign)"},
@@ -720,6 +722,40 @@ void seedNotes(Seeder& s) {
         isoDate(s.today - days(2)), isoDate(s.today - days(1)));
 }
 
+// Which visit-related questions apply, from each patient's service connection and exposures,
+// in the order SC AO IR EC MST HNC CV SHAD; everyone else keeps the default (service
+// connection only).
+void seedEncounterQuestions(Seeder& s) {
+    const struct {
+        std::int64_t patient;
+        const char* applies; // "1" or "0" per question
+        const char* text;    // the service-connection text, one line each
+    } patients[] = {
+        {101, "10000010",
+         "Service connected: 30%\nRated: right knee condition 20%, tinnitus 10%\n"
+         "Combat service: Southeast Asia 1969-1970"},
+        {102, "11111111",
+         "Service connected: 60%\nRated: post-traumatic stress 50%, hearing loss 10%\n"
+         "Exposures on file: Agent Orange, ionizing radiation, Southwest Asia, Project SHAD\n"
+         "Combat service: Southwest Asia 1991"},
+        {103, "10001100",
+         "Service connected: 10%\nRated: lumbar strain 10%\nMilitary sexual trauma screen "
+         "positive; head and neck cancer under review"},
+        {108, "10100001",
+         "Service connected: 0%\nNo rated disabilities\nExposures on file: ionizing radiation "
+         "(atomic test participant), shipboard hazard (Project SHAD)"},
+        {110, "00000000", "Not service connected.\nNo exposures on file."},
+    };
+    for (const auto& p : patients) {
+        std::string groups;
+        for (std::size_t i = 0; i < 8; ++i) {
+            groups += (i ? ";" : "") + std::string(1, p.applies[i]) + "^";
+        }
+        s.db.run("UPDATE patients SET encounter_questions = ?, service_connection = ? WHERE id = ?",
+                 groups, p.text, p.patient);
+    }
+}
+
 } // namespace
 
 // Patients who make the Utilities tab's lists worth reading.
@@ -743,6 +779,7 @@ std::string seedDemo(Database& db, const DemoOptions& options) {
     Seeder s{db, options.today, isoDateTime({options.today, 7 * 60})};
     seedSite(s, options);
     seedPatients(s);
+    seedEncounterQuestions(s);
     seedUtilityCases(s);
     seedNotes(s);
     std::string variant;

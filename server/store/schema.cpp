@@ -8,7 +8,7 @@ namespace tolvane::server {
 namespace {
 
 // Each entry moves the schema from version i to i + 1. Never edit a released step: add one.
-constexpr std::array<const char*, 3> kMigrations = {R"sql(
+constexpr std::array<const char*, 5> kMigrations = {R"sql(
 CREATE TABLE meta (
     key   TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -344,6 +344,30 @@ BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END;
 -- Where an outside result was drawn, and whom a user's notes go to for cosignature.
 ALTER TABLE lab_results ADD COLUMN location TEXT NOT NULL DEFAULT '';
 ALTER TABLE users ADD COLUMN default_cosigner_id INTEGER REFERENCES users(id);
+)sql",
+                                                    R"sql(
+-- The visit strings the server handed out: encounters are filed only against one of them.
+CREATE TABLE visit_strings (
+    patient_id INTEGER NOT NULL REFERENCES patients(id),
+    visit      TEXT NOT NULL,
+    issued_at  TEXT NOT NULL,
+    PRIMARY KEY (patient_id, visit)
+);
+-- The encounter data as filed, value by value.
+ALTER TABLE encounters ADD COLUMN visit_type_code TEXT NOT NULL DEFAULT '';
+ALTER TABLE encounters ADD COLUMN primary_diagnosis TEXT NOT NULL DEFAULT '';
+ALTER TABLE encounters ADD COLUMN answers TEXT NOT NULL DEFAULT '';
+ALTER TABLE encounters ADD COLUMN encounter_value TEXT NOT NULL DEFAULT '';
+)sql",
+                                                    R"sql(
+-- Failed sign-ons in a row, by account ('user N') and by client address ('address A'): the
+-- growing delay and the lock-out. Times are milliseconds since 1970.
+CREATE TABLE signon_failures (
+    key          TEXT PRIMARY KEY,
+    failures     INTEGER NOT NULL,
+    last_failure INTEGER NOT NULL,
+    locked_until INTEGER NOT NULL DEFAULT 0
+);
 )sql",
                                                     R"sql(
 -- Progress notes: the visit location, when a note was deleted and a consult completed; a

@@ -1,7 +1,6 @@
 // Procedures that change the record at once: the reminder and flowsheet corrections.
 #include "procedures/fields.h"
-#include "support/fixture.h"
-#include "support/in_process.h"
+#include "support/store_fixture.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -13,32 +12,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Filing : public ::testing::Test {
+class Filing : public FixtureStoreTest {
 protected:
     // Anna has patient 10 open, as the client has after its load; Ben holds 12's lock.
-    Filing() : m_path(makeFixtureStore(m_dir)), anna(m_path, kAnna.id), ben(m_path, kBen.id) {
-        anna.db().exec("INSERT INTO record_locks VALUES (10, 1, '2026-03-10T08:00')");
-    }
+    Filing() { anna.db().exec("INSERT INTO record_locks VALUES (10, 1, '2026-03-10T08:00')"); }
 
-    int count(const std::string& sql) {
-        auto stmt = anna.db().prepare(sql);
-        stmt.step();
-        return static_cast<int>(stmt.integer(0));
-    }
-    std::string text(const std::string& sql) {
-        auto stmt = anna.db().prepare(sql);
-        return stmt.step() ? stmt.text(0) : std::string("(no row)");
-    }
     // The reminder as the next record load reads it: line 5 and header piece 18.
     std::pair<std::string, std::string> reminderOf(InProcessCaller& caller, const char* patient) {
         const Lines record = caller.lines("TOLV1 ACDATA", {patient});
         return {record.at(4), piece(record.at(3), 18)};
     }
-
-    TempDir m_dir;
-    std::string m_path;
-    InProcessCaller anna;
-    InProcessCaller ben;
 };
 
 TEST_F(Filing, ReminderIsFiledReplacedAndClearedForTheNextLoad) {

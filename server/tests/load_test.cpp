@@ -1,8 +1,7 @@
 // The start-up and record-load procedures against the small fixture store.
 #include "inr_goal_cases.h"
 #include "procedures/fields.h"
-#include "support/fixture.h"
-#include "support/in_process.h"
+#include "support/store_fixture.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -14,24 +13,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class LoadProcedures : public ::testing::Test {
+class LoadProcedures : public FixtureStoreTest {
 protected:
-    LoadProcedures()
-        : m_path(makeFixtureStore(m_dir)), anna(m_path, kAnna.id), ben(m_path, kBen.id) {}
-
     static std::string x(int year, unsigned month, unsigned day) {
         return std::to_string(daysSinceEpoch(makeDate(year, month, day)));
     }
-    int count(const std::string& sql) {
-        auto stmt = anna.db().prepare(sql);
-        stmt.step();
-        return static_cast<int>(stmt.integer(0));
-    }
-
-    TempDir m_dir;
-    std::string m_path;
-    InProcessCaller anna;
-    InProcessCaller ben;
 };
 
 TEST_F(LoadProcedures, PatientAnswersTheCurrentOrTheNamedPatient) {

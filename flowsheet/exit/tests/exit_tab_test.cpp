@@ -1,10 +1,12 @@
 // The Exit tab alone: its controls as the clinician finds them, and the dialog area the note
 // and letter groups open in.
+#include "common/alert_box.h"
 #include "flowsheet/exit/exit_tab.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,28 @@ TEST(ExitTabFrame, DialogGroupsOpenOneAtATimeAndANoteCanTakeTheWholeTab) {
                              "pnlLettNote"}) {
         EXPECT_TRUE(child<QWidget>(tab, name)->isVisible()) << name;
     }
+}
+
+// The primary ICD-9 code travels inside the encounter's "|" value and the record's "^" line.
+TEST(ExitTabFrame, PrimaryIcd9RefusesWhatWouldMoveTheFiledValues) {
+    TExitTab tab;
+    PatientRecord record;
+    ExitChoices choices;
+    tab.attach({nullptr, &record, &choices, {}, {}});
+    auto* icd9 = child<QLineEdit>(tab, "edtICD9");
+    for (const char* bad : {"427|31", "427^31"}) {
+        icd9->setText(QString::fromLatin1(bad));
+        AlertScript boxes;
+        boxes.answer(kIdOk);
+        tab.edtICD9Exit();
+        ASSERT_EQ(boxes.shown().size(), 1) << bad;
+        EXPECT_EQ(boxes.shown().at(0).caption, "Invalid Character");
+        EXPECT_TRUE(boxes.shown().at(0).text.contains("Primary ICD-9")) << bad;
+    }
+    icd9->setText(QStringLiteral("V43.3"));
+    AlertScript none;
+    tab.edtICD9Exit();
+    EXPECT_EQ(record.primaryIcd9, "V43.3");
 }
 
 } // namespace

@@ -617,8 +617,12 @@ void TNoteEditor::ExitTabShown() {
     if (!untouched) {
         return;
     }
-    m_memDCnote->clear();
     const NoteSettings s = settings();
+    // A discharge note being written is the user's, whatever its text.
+    if (!m_note.title.isEmpty() && m_note.title == s.dischargeTitle) {
+        return;
+    }
+    m_memDCnote->clear();
     if (newPatient || (!m_note.title.isEmpty() && m_note.title == s.startTitle)) {
         generate(Kind::start);
     } else if (!m_note.title.isEmpty() && m_note.title == s.interimTitle) {

@@ -557,6 +557,14 @@ TEST(NoteEditor, UntouchedNotesFollowTheOtherTabs) {
     newPatient.editor->ExitTabShown();
     EXPECT_EQ(Captions(alerts), QStringList{"Incomplete Encounter Information"});
     EXPECT_FALSE(newPatient.editor->isVisible());
+
+    // A discharge note being written stays as it is, even before any note was generated.
+    NoteDesk discharge(site);
+    discharge.click("btnDCstart");
+    discharge.inputs.newPatient = true;
+    discharge.editor->ExitTabShown();
+    EXPECT_EQ(discharge.editor->Note().title, "3");
+    EXPECT_TRUE(discharge.find<QWidget>("pnlDCTop")->isVisible());
 }
 
 TEST(NoteEditor, SignatureCodesAppearNowhere) {

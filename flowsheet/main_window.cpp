@@ -127,9 +127,17 @@ bool TfrmTolvane::FormCreate() {
     };
     m_loading = true;
     for (const LoadStep step : kSteps) {
-        const Step result = (this->*step)();
+        Step result = Step::next;
+        try {
+            result = (this->*step)();
+        } catch (...) {
+            m_loading = false;
+            releaseLockOfFailedLoad();
+            throw;
+        }
         // A time-out while a message of the load waited has closed the program meanwhile.
         if (m_programEnded || result == Step::endProgram) {
+            releaseLockOfFailedLoad();
             // The entry point ends the program; no event loop runs that needs stopping.
             m_loading = false;
             if (!m_programEnded && m_services.stopTimeout) {
@@ -289,8 +297,28 @@ TfrmTolvane::Step TfrmTolvane::readRecordAndLock() {
     }
     m_calls.CallRemote(QStringLiteral("TOLV1 LOCK"),
                        {m_patient.patientNumber + '^' + m_patient.userNumber});
+    // Lost to another user between the record and the lock: theirs is never released here.
+    const RecordLock taken = ReadLockAnswer(m_calls.Results());
+    if (taken.inUse) {
+        AlertBox(RecordLockedMessage(m_patient.patientName, taken.holder),
+                 QStringLiteral("Chart Unavailable"), kMbIconError);
+        return Step::endProgram;
+    }
     m_recordLocked = true;
     return Step::next;
+}
+
+void TfrmTolvane::releaseLockOfFailedLoad() {
+    if (!m_recordLocked) {
+        return;
+    }
+    m_recordLocked = false;
+    try {
+        m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
+    } catch (const std::exception&) {
+        // The failure that ended the load is the one reported; a link that is gone cannot
+        // release the lock anyway.
+    }
 }
 
 TfrmTolvane::Step TfrmTolvane::readHistory() {
@@ -349,7 +377,7 @@ TfrmTolvane::Step TfrmTolvane::buildSalutation() {
 
 TfrmTolvane::Step TfrmTolvane::readOutsideInrsAndPercentInGoal() {
     // A new patient has no history: the text is then the bare "^".
-    m_recordLoad->readOutsideInrsAndPercentInGoal(m_history.recentInrText());
+    m_recordLoad->readOutsideInrsAndPercentInGoal(m_history);
     return Step::next;
 }
 

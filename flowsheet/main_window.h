@@ -152,6 +152,8 @@ private:
     Step disableMissedAppointmentLetter();
     Step makeTextsTabStops();
     Step finishLoad();
+    // A load that ends after it took the lock releases it before the program ends.
+    void releaseLockOfFailedLoad();
 
     // Activation, step by step.
     void returnToNormalLevel();

@@ -144,6 +144,23 @@ TEST(NoteEditor, WrongAndEmptyCodes) {
     EXPECT_EQ(alerts.shown().size(), 1) << "an unsigned note saved on purpose is no failure";
 }
 
+TEST(NoteEditor, RefusedCreationKeepsTheNoteToSubmitAgain) {
+    DemoSite site;
+    NoteDesk desk(site);
+    desk.subject.patientNumber = QStringLiteral("102"); // a record nobody has open
+    AlertScript alerts;
+    alerts.answer(kIdOk);
+    desk.submitInterimNote("NOVAKSIGN1");
+    ASSERT_EQ(Captions(alerts), QStringList{"Filing Refused"});
+    EXPECT_TRUE(alerts.shown().at(0).text.startsWith("The progress note was not filed."));
+    EXPECT_TRUE(alerts.shown().at(0).text.contains("Nobody holds the lock on this record"));
+    EXPECT_TRUE(desk.editor->isVisible());
+    EXPECT_TRUE(desk.find<QLineEdit>("edtSigDC")->isVisible());
+    EXPECT_TRUE(desk.editor->Note().number().isEmpty());
+    EXPECT_TRUE(desk.btnInterimNote->isEnabled()) << "no note was created";
+    EXPECT_EQ(SiteStore(site).count("SELECT count(*) FROM notes"), 0);
+}
+
 TEST(NoteEditor, OpeningRefusedAndTextsTheServerCannotStore) {
     DemoSite site;
     NoteDesk desk(site);
@@ -229,7 +246,8 @@ TEST(NoteEditor, PickerChecksAndCancelDeletesTheNote) {
         EXPECT_EQ(alerts.shown().last().text, "No cosigner is selected.");
         EXPECT_EQ(alerts.shown().last().caption, "Select Cosigner");
         ASSERT_TRUE(picker.isVisible());
-        QTest::mouseClick(picker.findChild<QPushButton*>("butXCoSign"), Qt::LeftButton);
+        // Escape cancels as "&Cancel Note" does.
+        QTest::keyClick(&picker, Qt::Key_Escape);
     });
     desk.submitInterimNote("NOVAKSIGN1");
     EXPECT_EQ(store.text("SELECT status FROM notes"), "deleted");
@@ -525,6 +543,57 @@ TEST(NoteEditor, CloseQuestionFilesOrDeletes) {
     EXPECT_EQ(desk.calls->CallRemoteLine("DNX DELETE RECORD", {QString::fromStdString(signedNote)}),
               "1^The note is signed and can no longer be deleted.");
     EXPECT_EQ(store.text("SELECT status FROM notes WHERE id = " + signedNote), "signed");
+}
+
+TEST(NoteEditor, FilingProblemsAtFinishAndCloseAreShown) {
+    DemoSite site;
+    SiteStore store(site);
+    {
+        // A start note filed at close: the window is going, so no consult is offered.
+        NoteDesk desk(site);
+        desk.subject.patientNumber = QStringLiteral("105");
+        desk.click("btnIntakeNote");
+        desk.type("edtSigDC", "NOVAKSIGN1");
+        desk.click("btnDCsign");
+        AlertScript alerts;
+        alerts.answer(kIdYes);
+        desk.editor->CloseQuestion({});
+        EXPECT_EQ(Captions(alerts), QStringList{"File Progress Note?"});
+        EXPECT_EQ(store.text("SELECT status FROM notes"), "signed");
+    }
+    {
+        // Deleted meanwhile: the refusal of the deletion is shown.
+        NoteDesk desk(site);
+        desk.submitInterimNote("NOVAKSIGN1");
+        const QString note = desk.editor->Note().number();
+        server::Database db(site.store(), server::Database::Mode::OpenExisting);
+        db.exec("UPDATE notes SET status = 'deleted' WHERE id = " + note.toStdString());
+        AlertScript alerts;
+        alerts.answer(kIdNo).answer(kIdOk);
+        desk.editor->CloseQuestion({});
+        EXPECT_EQ(Captions(alerts), (QStringList{"File Progress Note?", "Deletion not Permitted"}));
+        EXPECT_EQ(alerts.shown().at(1).text,
+                  "Unable to delete note: There is no note with the number " + note + ".");
+    }
+    // A cosigner lost before the signature: the refusal is shown, the note stays unsigned.
+    NoteDesk desk(site);
+    desk.settings.interimTitle = QStringLiteral("5");
+    WhenPickerOpens([&](TfrmCosign& picker) {
+        QTest::keyClick(picker.findChild<QLineEdit*>("edtCoSign"), Qt::Key_Return);
+        QTest::keyClick(picker.findChild<QLineEdit*>("edtCoSign"), Qt::Key_Return);
+    });
+    desk.submitInterimNote("NOVAKSIGN1");
+    const std::string note = desk.editor->Note().number().toStdString();
+    EXPECT_EQ(store.text("SELECT cosigner_id FROM notes WHERE id = " + note), "3");
+    server::Database db(site.store(), server::Database::Mode::OpenExisting);
+    db.exec("UPDATE notes SET cosigner_id = NULL WHERE id = " + note);
+    AlertScript alerts;
+    alerts.answer(kIdOk);
+    EXPECT_FALSE(desk.editor->FinishNote(QStringLiteral("1")));
+    ASSERT_EQ(Captions(alerts), QStringList{"Filing Refused"});
+    EXPECT_TRUE(alerts.shown().at(0).text.contains("needs a cosigner"));
+    EXPECT_EQ(store.text("SELECT status FROM notes WHERE id = " + note), "unsigned");
+    EXPECT_FALSE(desk.editor->Note().unfiled()) << "not offered again at close";
 }
 
 TEST(NoteEditor, UntouchedNotesFollowTheOtherTabs) {

@@ -163,6 +163,12 @@ void NoteDesk::submitInterimNote(const QString& code) {
     click("btnDCsign");
 }
 
+void NoteDesk::submitIntakeNote(const QString& code) {
+    click("btnIntakeNote");
+    type("edtSigDC", code);
+    click("btnDCsign");
+}
+
 void WhenPickerOpens(std::function<void(TfrmCosign&)> step) {
     auto poll = std::make_shared<std::function<void(int)>>();
     *poll = [step = std::move(step), poll](int tries) mutable {

@@ -35,8 +35,9 @@ public:
     // Every line of every logged call.
     QString callLog() const;
 
-    // Opens the interim note and submits it with the code.
+    // Opens the interim (intake) note and submits it with the code.
     void submitInterimNote(const QString& code);
+    void submitIntakeNote(const QString& code);
 
     QTemporaryDir registry;
     std::unique_ptr<CallLayer> calls;

@@ -512,9 +512,7 @@ TEST(NoteEditor, DeclinedConsultsLetTheProgramEnd) {
     DemoSite site;
     NoteDesk desk(site);
     desk.subject.patientNumber = QStringLiteral("105");
-    desk.click("btnIntakeNote");
-    desk.type("edtSigDC", "NOVAKSIGN1");
-    desk.click("btnDCsign");
+    desk.submitIntakeNote("NOVAKSIGN1");
     AlertScript alerts;
     alerts.answer(kIdNo);
     EXPECT_FALSE(desk.editor->FinishNote(QStringLiteral("1")));
@@ -552,9 +550,7 @@ TEST(NoteEditor, FilingProblemsAtFinishAndCloseAreShown) {
         // A start note filed at close: the window is going, so no consult is offered.
         NoteDesk desk(site);
         desk.subject.patientNumber = QStringLiteral("105");
-        desk.click("btnIntakeNote");
-        desk.type("edtSigDC", "NOVAKSIGN1");
-        desk.click("btnDCsign");
+        desk.submitIntakeNote("NOVAKSIGN1");
         AlertScript alerts;
         alerts.answer(kIdYes);
         desk.editor->CloseQuestion({});

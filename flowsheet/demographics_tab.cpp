@@ -89,6 +89,10 @@ void TDemographicsTab::showHct(const LastHct& hct) {
     m_ui->gbxLastHCT->setTitle(hct.caption());
 }
 
+QString TDemographicsTab::hctDateText() const {
+    return m_ui->lblHCTdate->text();
+}
+
 void TDemographicsTab::showChart() {
     const PatientRecord& record = *m_session.record;
     m_ui->chrtINR->setPoints(ChartPoints(record.localInrs.points, record.outsideInrs.points));

@@ -30,6 +30,8 @@ public:
 
     // The load fills the tab.
     void showHct(const LastHct& hct);
+    // The last HCT's date as shown (lblHCTdate).
+    QString hctDateText() const;
     // The chart from the record's local and outside INRs.
     void showChart();
     // The goal the chart shows (title and band).

@@ -223,6 +223,14 @@ void THeaderPanel::readIndications() {
 void THeaderPanel::showLastInr(const HeaderInr& inr) {
     m_ui->lblINRval->setText(inr.value);
     m_ui->lblINRdt->setText(inr.date);
+    // An empty date has nothing for a screen reader to read.
+    if (inr.date.isEmpty()) {
+        SetReaderTabStop(m_ui->lblINRdt, false);
+    }
+}
+
+void THeaderPanel::setLastInrCaption(const QString& caption) {
+    m_ui->lblLastINR->setText(caption);
 }
 
 void THeaderPanel::showContact(const ContactAddress& address, const Telephones& phones) {

@@ -39,6 +39,8 @@ public:
     // drops every setting of the one before).
     bool ApplyClinicConfiguration();
     void showLastInr(const HeaderInr& inr);
+    // The caption before the last INR: "Last INR:", or "Old INR:" for a historical entry.
+    void setLastInrCaption(const QString& caption);
     void showContact(const ContactAddress& address, const Telephones& phones);
     // Goal and indication from the record header; the indication box selects the entry that
     // begins with the recorded text and runs its change.

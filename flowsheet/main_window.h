@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/notes/note_texts.h"
+#include "flowsheet/entry/entry_services.h"
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
@@ -9,6 +10,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -20,6 +22,8 @@ namespace tolvane {
 
 class CallLayer;
 class FlowsheetTab;
+class NewEntryTab;
+class OutsideLabTab;
 class RecordLoad;
 class TDemographicsTab;
 class TUtilitiesTab;
@@ -87,6 +91,9 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    // The sub-tabs "New Flow Sheet Entry" and "Enter Outside Lab Data".
+    NewEntryTab& NewEntryPage() const;
+    OutsideLabTab& OutsideLabPage() const;
     TExitTab& ExitTab() const;
     // The progress note editor on the Exit tab, with the note of this run; the completion
     // finishes the note through it (FinishNote) and asks it for the ordering permission
@@ -107,7 +114,12 @@ public:
     void mnuHelpBrokerClick();
     void mnuAboutClick();
     void mnuFlowSheetClick();
+    void mnuEnterInformationClick();
+    void mnuEnterOutsideLabClick();
+    void mnuNewFlowSheetEntryClick();
     void mnuUtilitiesClick();
+    // Opening the Edit menu: its target and which of its commands apply.
+    void mnuEditClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -160,9 +172,18 @@ private:
     void showDueReminder();
     void selectEntryPage();
 
-    // The tab rules that run when the main tab changes.
+    // The tab rules that run when the main tab or the sub-tab of "Enter Information" changes.
     void pcMainChange(int index);
-
+    void pcInfoChange(int index);
+    // A sub-tab of "Enter Information" made active; the new entry's summary is refreshed
+    // whenever its page is shown, also when it was already.
+    void showEntryPage(EntryPage page);
+    // After the new entry's OK and the outside lab's OK: the page that comes next.
+    void newEntryAccepted();
+    void outsideLabAccepted();
+    void setUpEntryPages();
+    EntryServices entryServices();
+    double clinicPillStrength() const;
     void setStaysOnTop(bool onTop);
     void attachExitTab();
     // The note editor and the consult panel on the Exit tab, and what they read of the window.
@@ -192,12 +213,17 @@ private:
     bool m_closeStepsDone = false;
     bool m_programEnded = false;
     bool m_activating = false;
-    // Where the last entry's outside lab result came from (empty: the local lab).
-    QString m_outsideLabLocation;
+    // Activation runs its steps when the window comes back from another program, not when
+    // one of this program's own boxes closes.
+    bool m_activatedOnce = false;
+    bool m_focusWasInOwnWindow = false;
     QString m_statusText;
 
-    FlowsheetTab* m_flowTab = nullptr;       // on tsFlow
-    TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
+    FlowsheetTab* m_flowTab = nullptr;        // on tsFlow
+    NewEntryTab* m_newEntryTab = nullptr;     // on tsNewFSEntry
+    OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
+    TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
+    QPointer<QWidget> m_editTarget;           // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;
     TNoteEditor* m_noteEditor = nullptr;     // a dialog group of the Exit tab
     TConsultPanel* m_consultPanel = nullptr; // a dialog group of the Exit tab

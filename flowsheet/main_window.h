@@ -223,13 +223,15 @@ private:
     NewEntryTab* m_newEntryTab = nullptr;     // on tsNewFSEntry
     OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
-    QPointer<QWidget> m_editTarget;           // what the Edit menu acts on, set when it opens
+    QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;
-    TNoteEditor* m_noteEditor = nullptr;     // a dialog group of the Exit tab
-    TConsultPanel* m_consultPanel = nullptr; // a dialog group of the Exit tab
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back
+
+    // Dialog groups of the Exit tab.
+    TNoteEditor* m_noteEditor = nullptr;
+    TConsultPanel* m_consultPanel = nullptr;
 };
 
 } // namespace tolvane

@@ -5,6 +5,8 @@
 #include "common/call_layer.h"
 #include "documents/letters/letter_groups.h"
 #include "documents/report_engine/report_system.h"
+#include "documents/notes/consult_panel.h"
+#include "documents/notes/note_editor.h"
 #include "encounter/harlo_dialog.h"
 #include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
@@ -113,6 +115,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     // Created hidden; the completion prepares and shows it.
     m_harlo = new TfrmHarlo(this);
     attachLetters();
+    attachNoteEditor();
 
     createPreferencesAndComplications();
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
@@ -571,6 +574,7 @@ void TfrmTolvane::releaseRecord() {
         m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
         m_recordLocked = false;
     }
+    m_noteEditor->CloseQuestion(m_visit.exitChoices.encounter.encounterClinic);
 }
 
 void TfrmTolvane::EndWithoutCloseSteps() {
@@ -699,6 +703,9 @@ void TfrmTolvane::pcMainChange(int index) {
     }
     if (shown == m_ui->tsFlow) {
         m_flowTab->tsFlowShow();
+    }
+    if (shown == m_ui->tsExit) {
+        m_noteEditor->ExitTabShown();
     }
 }
 
@@ -947,6 +954,109 @@ TfrmHarlo& TfrmTolvane::EncounterDialog() const {
 void TfrmTolvane::attachExitTab() {
     m_ui->tsExit->attach({&m_patient, &m_record, &m_visit.exitChoices, [this] { return today(); },
                           [this] { return m_ui->pnlTop->lastInrDateText(); }});
+}
+
+TNoteEditor& TfrmTolvane::NoteEditor() const {
+    return *m_noteEditor;
+}
+
+void TfrmTolvane::attachNoteEditor() {
+    TExitTab& exit = *m_ui->tsExit;
+    m_noteEditor = new TNoteEditor(&exit);
+    m_consultPanel = new TConsultPanel(&exit);
+    exit.addDialogGroup(m_noteEditor);
+    exit.addDialogGroup(m_consultPanel);
+    m_noteEditor->setNoteButtons(exit.intakeNoteButton(), exit.interimNoteButton(),
+                                 exit.dischargeNoteButton());
+    m_noteEditor->setConsultPanel(m_consultPanel);
+    connect(exit.intakeNoteButton(), &QPushButton::clicked, m_noteEditor,
+            &TNoteEditor::btnIntakeNoteClick);
+    connect(exit.interimNoteButton(), &QPushButton::clicked, m_noteEditor,
+            &TNoteEditor::btnInterimNoteClick);
+    connect(exit.dischargeNoteButton(), &QPushButton::clicked, m_noteEditor,
+            &TNoteEditor::btnDCstartClick);
+
+    NoteServices services;
+    services.calls = &m_calls;
+    services.inputs = [this] { return noteInputs(); };
+    services.settings = [this] {
+        NoteSettings settings;
+        if (m_record.config) {
+            settings.startTitle = m_record.config->startNoteTitle;
+            settings.interimTitle = m_record.config->interimNoteTitle;
+            settings.dischargeTitle = m_record.config->dischargeNoteTitle;
+            settings.consultSetting = m_record.config->consultSetting;
+            settings.consultService = m_record.config->consultService;
+        }
+        settings.noEncounterClinic = m_visit.exitChoices.encounter.clinics.noEncounter;
+        return settings;
+    };
+    services.subject = [this] {
+        return NoteSubject{m_patient.patientNumber, m_patient.userNumber, m_patient.visitString};
+    };
+    services.visitTypeCode = [this] { return m_visit.exitChoices.encounter.visitTypeCode(); };
+    services.doNotFileData = [this] { return m_visit.exitChoices.encounter.doNotFile; };
+    services.encounter = [this] {
+        const auto chosen = m_visit.exitChoices.encounter.noteEncounter();
+        return NoteClinic{chosen.clinic, chosen.serviceCategory};
+    };
+    services.showExitPanels = [this](bool shown, bool visitGroups) {
+        m_ui->tsExit->setLettNoteShown(shown);
+        if (visitGroups) {
+            m_ui->tsExit->setVisitGroupsShown(shown);
+        }
+    };
+    services.placeEditor = [this](NotePlacement placement) {
+        if (placement == NotePlacement::wholeTab) {
+            m_ui->tsExit->showDialogGroupFullTab(m_noteEditor);
+        } else {
+            m_ui->tsExit->showDialogGroup(m_noteEditor);
+        }
+    };
+    services.hideEditor = [this] { m_ui->tsExit->hideDialogGroup(m_noteEditor); };
+    services.showConsultPanel = [this] { m_ui->tsExit->showDialogGroup(m_consultPanel); };
+    services.dischargeNoteCreated = [this] { checkDischargedFromClinic(); };
+    services.focusCompleteVisit = [this] { m_ui->tsExit->completeVisitButton()->setFocus(); };
+    services.closeMainWindow = [this] { close(); };
+    services.reportError = [this](const QString& message) {
+        if (m_services.reportError) {
+            m_services.reportError(message);
+        }
+    };
+    m_noteEditor->setServices(std::move(services));
+}
+
+NoteInputs TfrmTolvane::noteInputs() const {
+    NoteInputs in;
+    in.clinicName = m_record.clinicName;
+    if (m_record.config) {
+        in.clinicName = m_record.config->clinicName;
+        in.autoPrimaryDiagnosis = m_record.config->autoPrimaryIndicationText;
+    }
+    in.indication = m_ui->pnlTop->indicationText();
+    in.inrGoal = m_ui->pnlTop->goalText();
+    in.lastInr = m_ui->pnlTop->lastInrText();
+    in.hctValue = m_record.lastHct.value;
+    in.hctDate = m_record.lastHct.date;
+    in.hctIsHemoglobin = m_record.lastHct.hemoglobin;
+    in.startDate = m_record.header.startDate;
+    in.risks = m_record.record.risks;
+    const DailyDosing& dosing = m_visit.newEntry.dosing;
+    in.recordTotalWeeklyDose = m_visit.newEntry.recordTotalWeeklyDose;
+    in.pillStrength = dosing.pillStrengthText;
+    in.tablets = dosing.tablets;
+    in.milligrams = dosing.milligrams;
+    in.totalTablets = dosing.tabletTotal;
+    in.totalMilligrams = dosing.milligramTotal;
+    in.clinicChanged = m_record.clinicChanged;
+    in.newPatient = m_patient.newPatient;
+    return in;
+}
+
+void TfrmTolvane::checkDischargedFromClinic() {
+    m_record.preferences.discharged = true;
+    m_record.applied = ApplyPreferences(m_record.preferences);
+    m_ui->tsExit->setDischarged(true);
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {

@@ -113,6 +113,8 @@ void registerFlowsheetProcedures(Registry& registry);
 void registerComplicationProcedures(Registry& registry);
 void registerOrderProcedures(Registry& registry);
 void registerEncounterProcedures(Registry& registry);
+void registerNoteProcedures(Registry& registry);
+void registerConsultProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);
 
 // Runs one call: checks sign-on and context, converts the texts at the wire boundary, and

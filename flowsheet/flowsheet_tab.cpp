@@ -9,11 +9,14 @@
 #include "flowsheet/model/patient_context.h"
 #include "ui_flowsheet_tab.h"
 
+#include <QAccessible>
 #include <QHeaderView>
-#include <QTextDocument>
 #include <QScrollBar>
+#include <QSet>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 namespace tolvane {
 
@@ -37,6 +40,69 @@ constexpr int kDesignEditButtonWidth = 95;
 int DesignPixels(const QWidget& widget, int pixels) {
     return ScaleFactorsFor(MainWindowFont(nullptr), widget.font()).horizontal.apply(pixels);
 }
+
+// A cell of the history. A notice's tool tip, which shows it in full when the column cuts it,
+// is made from the text when it is asked for, not for every row of a long history at load.
+class HistoryCell : public QTableWidgetItem {
+public:
+    explicit HistoryCell(const QString& text, bool notice)
+        : QTableWidgetItem(text, QTableWidgetItem::UserType), m_notice(notice) {
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+
+    QVariant data(int role) const override {
+        if (role != Qt::ToolTipRole) {
+            return QTableWidgetItem::data(role);
+        }
+        const QString cell = text();
+        // Tool tips take markup; a notice shows as typed.
+        return m_notice && !cell.isEmpty() ? Qt::convertFromPlainText(cell, Qt::WhiteSpaceNormal)
+                                           : QString();
+    }
+    QTableWidgetItem* clone() const override { return new HistoryCell(text(), m_notice); }
+
+private:
+    bool m_notice;
+};
+
+// The widest of a column's texts, each distinct text measured once: a long history repeats its
+// values, notices and marks row after row, and measuring a text means shaping it. Where the
+// font's digits are all as wide (tabular figures, as in most fonts), texts that differ only in
+// their digits are as wide too, so a history's dates are measured once, not one by one.
+class WidestText {
+public:
+    explicit WidestText(const QFont& font) : m_metrics(font) {
+        const int zero = m_metrics.horizontalAdvance(QLatin1Char('0'));
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            m_tabularDigits =
+                m_tabularDigits && m_metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+        }
+    }
+    void add(const QString& text) {
+        if (text.isEmpty()) {
+            return;
+        }
+        QString form = text;
+        if (m_tabularDigits) {
+            for (QChar& c : form) {
+                if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
+                    c = QLatin1Char('0');
+                }
+            }
+        }
+        if (!m_measured.contains(form)) {
+            m_widest = std::max(m_widest, m_metrics.horizontalAdvance(form));
+            m_measured.insert(std::move(form));
+        }
+    }
+    int widest() const { return m_widest; }
+
+private:
+    QFontMetrics m_metrics;
+    bool m_tabularDigits = true;
+    QSet<QString> m_measured;
+    int m_widest = 0;
+};
 
 } // namespace
 
@@ -119,19 +185,33 @@ void FlowsheetTab::fillGrid() {
     }
     // The grid counts its header row; the table widget keeps it apart.
     grid.setRowCount(m_history->gridRowCount() - 1);
-    for (int entry = 0; entry < m_history->entryCount(); ++entry) {
-        setRow(entry);
+    std::vector<WidestText> widest(kColumnCount, WidestText(grid.font()));
+    {
+        // The view is told once, below, rather than once for every cell of a long history.
+        const QSignalBlocker quietModel(grid.model());
+        for (int entry = 0; entry < m_history->entryCount(); ++entry) {
+            const HistoryRow row = m_history->row(entry);
+            setRow(entry, row);
+            widest[colDate].add(row.date);
+            widest[colINR].add(row.inr);
+            widest[colNotice].add(row.notice);
+            widest[colTWD].add(row.weeklyDose);
+            widest[colComp].add(row.comp);
+        }
+    }
+    grid.viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent filled(&grid,
+                                                QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&filled);
     }
     // Fit the dates and most notices; longer notices are cut and can be widened by the user.
     const QFontMetrics metrics(grid.font());
     for (int column = 0; column < kColumnCount; ++column) {
         int width = DesignPixels(*this, kDesignWidths[column]);
         width = std::max(width, grid.horizontalHeader()->sectionSizeHint(column) + 8);
-        for (int entry = 0; entry < m_history->entryCount(); ++entry) {
-            const QTableWidgetItem* item = grid.item(entry, column);
-            if (item != nullptr) {
-                width = std::max(width, metrics.horizontalAdvance(item->text()) + 12);
-            }
+        if (widest[column].widest() > 0) {
+            width = std::max(width, widest[column].widest() + 12);
         }
         if (column == colNotice) {
             width = std::min(width, metrics.averageCharWidth() * kWidestNoticeChars);
@@ -152,23 +232,17 @@ void FlowsheetTab::fitGridWidth() {
     grid.setMinimumWidth(width);
 }
 
-void FlowsheetTab::setRow(int entry) {
+void FlowsheetTab::setRow(int entry, const HistoryRow& row) {
     QTableWidget& grid = *m_ui->stgAC;
-    const HistoryRow row = m_history->row(entry);
     const QString cells[kColumnCount] = {row.date, row.inr, row.notice, row.weeklyDose, row.comp};
     for (int column = 0; column < kColumnCount; ++column) {
         QTableWidgetItem* item = grid.item(entry, column);
         if (item == nullptr) {
-            item = new QTableWidgetItem;
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            grid.setItem(entry, column, item);
+            // Filled before it joins the grid, which then tells its view once.
+            grid.setItem(entry, column, new HistoryCell(cells[column], column == colNotice));
+        } else {
+            item->setText(cells[column]);
         }
-        item->setText(cells[column]);
-        // A cut-off notice can still be read in full.
-        // Tool tips take markup; a notice shows as typed.
-        item->setToolTip(column == colNotice && !cells[column].isEmpty()
-                             ? Qt::convertFromPlainText(cells[column], Qt::WhiteSpaceNormal)
-                             : QString());
     }
 }
 
@@ -342,7 +416,7 @@ bool FlowsheetTab::applyEdit() {
     }
     const int entry = m_edit->entry;
     m_history->applyLogged(entry, call);
-    setRow(entry);
+    setRow(entry, m_history->row(entry));
     ui.lblFS->setText(kCommentsCaption);
     SetMemoLines(*ui.memComm, m_history->TCommArr().at(entry));
     closeEdit();
@@ -359,8 +433,7 @@ bool FlowsheetTab::editTextsCanBeFiled() {
         FiledTextKind kind;
     } texts[] = {
         {ui.edtPN, ui.edtPN->text(), QStringLiteral("Pt Notice"), FiledTextKind::piece},
-        {ui.memEDIT, ui.memEDIT->toPlainText(), QStringLiteral("Comments"),
-         FiledTextKind::value},
+        {ui.memEDIT, ui.memEDIT->toPlainText(), QStringLiteral("Comments"), FiledTextKind::value},
     };
     for (const auto& t : texts) {
         if (const auto problem = FiledTextProblem(t.text, t.name, t.kind)) {

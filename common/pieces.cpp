@@ -1,5 +1,7 @@
 #include "pieces.h"
 
+#include <algorithm>
+
 namespace tolvane {
 
 namespace {
@@ -11,17 +13,27 @@ QStringView UpToNul(const QString& text) {
 } // namespace
 
 QString Piece(const QString& text, QChar delimiter, int n) {
-    const QStringView view = UpToNul(text);
+    // One pass up to the end of the piece: a character 0 ends the text wherever it lies, but
+    // only one before that end can change the answer, so the rest is never looked at.
+    const QChar* const chars = text.constData();
+    const qsizetype size = text.size();
     qsizetype start = 0;
-    for (int i = 1; i < n; ++i) {
-        const qsizetype found = view.indexOf(delimiter, start);
-        if (found < 0) {
-            return {};
+    int piece = 1;
+    n = std::max(n, 1); // a number below 1 asks for the first piece
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = chars[i];
+        if (c.isNull()) {
+            return piece == n ? text.mid(start, i - start) : QString();
         }
-        start = found + 1;
+        if (c == delimiter) {
+            if (piece == n) {
+                return text.mid(start, i - start);
+            }
+            ++piece;
+            start = i + 1;
+        }
     }
-    const qsizetype end = view.indexOf(delimiter, start);
-    return (end < 0 ? view.mid(start) : view.mid(start, end - start)).toString();
+    return piece == n ? text.mid(start) : QString();
 }
 
 QString Pieces(const QString& text, QChar delimiter, int first, int last) {

@@ -26,6 +26,9 @@ TEST(Piece, NulEndsTheText) {
     EXPECT_EQ(Piece(text, '^', 2), "b");
     EXPECT_EQ(Piece(text, '^', 3), "");
     EXPECT_EQ(CountOf(text, "^"), 1);
+    const QString inFirst = QStringLiteral("ab") + QChar(0) + QStringLiteral("c^d");
+    EXPECT_EQ(Piece(inFirst, '^', 1), "ab");
+    EXPECT_EQ(Piece(inFirst, '^', 2), "");
 }
 
 TEST(Pieces, Table) {

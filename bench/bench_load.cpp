@@ -113,13 +113,14 @@ private:
 };
 
 // The same requests over a socket signed on to the same site: send, read to the end byte.
+// Each replay signs on afresh (not counted), so that it finds the server as a load does: a new
+// session whose store connection has read nothing yet.
 class RawReplay {
 public:
     RawReplay(
         int port,
         const std::vector<std::pair<std::string, std::vector<server::testing::WireParam>>>& calls)
-        : m_wire(port) {
-        m_wire.signOnWithContext("NOVAK1234", "ANTICOAG#1");
+        : m_port(port) {
         // The load opens the context again before its first call.
         m_requests.push_back(server::testing::callMessage(
             "QZK CREATE CONTEXT", {server::testing::encipher("TOLV ANTICOAGULATION CONTEXT")}));
@@ -128,36 +129,35 @@ public:
         }
     }
 
-    void replay() {
+    // Seconds from the first request to the last reply.
+    double replaySeconds() {
+        server::testing::WireClient wire(m_port);
+        wire.signOnWithContext("NOVAK1234", "ANTICOAG#1");
+        const double start = Now();
         for (const std::string& request : m_requests) {
-            if (::send(m_wire.fd(), request.data(), request.size(), MSG_NOSIGNAL) !=
+            if (::send(wire.fd(), request.data(), request.size(), MSG_NOSIGNAL) !=
                 ssize_t(request.size())) {
                 throw std::runtime_error("the raw replay lost its connection");
             }
             m_reply.clear();
             char chunk[65536];
             do {
-                const ssize_t got = ::recv(m_wire.fd(), chunk, sizeof chunk, 0);
+                const ssize_t got = ::recv(wire.fd(), chunk, sizeof chunk, 0);
                 if (got <= 0) {
                     throw std::runtime_error("the raw replay lost its connection");
                 }
                 m_reply.append(chunk, static_cast<std::size_t>(got));
             } while (m_reply.size() < 3 || m_reply.back() != '\x04');
         }
+        return Now() - start;
     }
     std::size_t calls() const { return m_requests.size(); }
 
 private:
-    server::testing::WireClient m_wire;
+    int m_port;
     std::vector<std::string> m_requests;
     std::string m_reply;
 };
-
-double WallSeconds(const std::function<void()>& f) {
-    const double start = Now();
-    f();
-    return Now() - start;
-}
 
 // Seconds of one load of a fresh window signed on to the site, on the wall clock or of this
 // thread's processor time; making the window, signing on and closing it are not counted.
@@ -272,12 +272,12 @@ int main(int argc, char** argv) {
             work += LoadSeconds(port, true);
         }
         RawReplay replay(port, first.loggedCalls());
-        const double rawStart = Now();
+        double raw = 0;
         for (int i = 0; i < loads; ++i) {
-            replay.replay();
+            raw += replay.replaySeconds();
         }
         std::printf("%.1f ms a load, %.1f ms the client's work of one, %.1f ms a raw replay\n",
-                    wall * 1e3 / loads, work * 1e3 / loads, (Now() - rawStart) * 1e3 / loads);
+                    wall * 1e3 / loads, work * 1e3 / loads, raw * 1e3 / loads);
         return 0;
     }
 
@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
                 return loadSeconds.values.back();
             },
             [&] {
-                replaySeconds.values.push_back(WallSeconds([&] { smallReplay.replay(); }));
+                replaySeconds.values.push_back(smallReplay.replaySeconds());
                 return replaySeconds.values.back();
             });
     });

@@ -1,7 +1,5 @@
 #include "pieces.h"
 
-#include <algorithm>
-
 namespace tolvane {
 
 namespace {
@@ -13,27 +11,28 @@ QStringView UpToNul(const QString& text) {
 } // namespace
 
 QString Piece(const QString& text, QChar delimiter, int n) {
-    // One pass up to the end of the piece: a character 0 ends the text wherever it lies, but
-    // only one before that end can change the answer, so the rest is never looked at.
-    const QChar* const chars = text.constData();
-    const qsizetype size = text.size();
+    // The delimiters are found up to the end of the piece only, and a character 0 (which ends
+    // the text wherever it lies) is looked for only before that end: the rest is never read.
+    const QStringView view(text);
     qsizetype start = 0;
-    int piece = 1;
-    n = std::max(n, 1); // a number below 1 asks for the first piece
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = chars[i];
-        if (c.isNull()) {
-            return piece == n ? text.mid(start, i - start) : QString();
+    for (int i = 1; i < n; ++i) {
+        const qsizetype found = view.indexOf(delimiter, start);
+        if (found < 0) {
+            start = -1;
+            break;
         }
-        if (c == delimiter) {
-            if (piece == n) {
-                return text.mid(start, i - start);
-            }
-            ++piece;
-            start = i + 1;
-        }
+        start = found + 1;
     }
-    return piece == n ? text.mid(start) : QString();
+    qsizetype end = start < 0 ? view.size() : view.indexOf(delimiter, start);
+    end = end < 0 ? view.size() : end;
+    const qsizetype nul = view.left(end).indexOf(QChar(0));
+    if (nul >= 0 && nul < start) {
+        return {}; // the text ends before the piece begins
+    }
+    if (start < 0) {
+        return {};
+    }
+    return text.mid(start, (nul >= 0 ? nul : end) - start);
 }
 
 QString Pieces(const QString& text, QChar delimiter, int first, int last) {

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <vector>
 
@@ -41,27 +42,40 @@ int DesignPixels(const QWidget& widget, int pixels) {
     return ScaleFactorsFor(MainWindowFont(nullptr), widget.font()).horizontal.apply(pixels);
 }
 
-// A cell of the history. A notice's tool tip, which shows it in full when the column cuts it,
-// is made from the text when it is asked for, not for every row of a long history at load.
+// A cell of the history. It keeps its text itself, and a notice's tool tip, which shows it in
+// full when the column cuts it, is made from the text when it is asked for: a long history
+// fills thousands of cells at load, each of which would otherwise store both.
 class HistoryCell : public QTableWidgetItem {
 public:
-    explicit HistoryCell(const QString& text, bool notice)
-        : QTableWidgetItem(text, QTableWidgetItem::UserType), m_notice(notice) {
+    HistoryCell(const QString& text, bool notice)
+        : QTableWidgetItem(QTableWidgetItem::UserType), m_text(text), m_notice(notice) {
         setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
 
     QVariant data(int role) const override {
-        if (role != Qt::ToolTipRole) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_text;
+        case Qt::ToolTipRole:
+            // Tool tips take markup; a notice shows as typed.
+            return m_notice && !m_text.isEmpty()
+                       ? Qt::convertFromPlainText(m_text, Qt::WhiteSpaceNormal)
+                       : QString();
+        default:
             return QTableWidgetItem::data(role);
         }
-        const QString cell = text();
-        // Tool tips take markup; a notice shows as typed.
-        return m_notice && !cell.isEmpty() ? Qt::convertFromPlainText(cell, Qt::WhiteSpaceNormal)
-                                           : QString();
     }
-    QTableWidgetItem* clone() const override { return new HistoryCell(text(), m_notice); }
+    void setData(int role, const QVariant& value) override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            m_text = value.toString();
+        }
+        QTableWidgetItem::setData(role, value); // and the grid is told
+    }
+    QTableWidgetItem* clone() const override { return new HistoryCell(m_text, m_notice); }
 
 private:
+    QString m_text;
     bool m_notice;
 };
 
@@ -82,7 +96,8 @@ public:
         if (text.isEmpty()) {
             return;
         }
-        QString form = text;
+        // The form is looked up in place; only a new one is copied to be kept.
+        QVarLengthArray<QChar, 64> form(text.begin(), text.end());
         if (m_tabularDigits) {
             for (QChar& c : form) {
                 if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
@@ -90,10 +105,17 @@ public:
                 }
             }
         }
-        if (!m_measured.contains(form)) {
-            m_widest = std::max(m_widest, m_metrics.horizontalAdvance(form));
-            m_measured.insert(std::move(form));
+        // Most often the form of the row before: a column of dates has only one.
+        if (QStringView(form.constData(), form.size()) == m_lastForm) {
+            return;
         }
+        const QString key = QString::fromRawData(form.constData(), form.size());
+        auto found = m_measured.constFind(key);
+        if (found == m_measured.cend()) {
+            m_widest = std::max(m_widest, m_metrics.horizontalAdvance(key));
+            found = m_measured.insert(QString(form.constData(), form.size()));
+        }
+        m_lastForm = *found;
     }
     int widest() const { return m_widest; }
 
@@ -101,6 +123,7 @@ private:
     QFontMetrics m_metrics;
     bool m_tabularDigits = true;
     QSet<QString> m_measured;
+    QString m_lastForm;
     int m_widest = 0;
 };
 
@@ -236,12 +259,10 @@ void FlowsheetTab::setRow(int entry, const HistoryRow& row) {
     QTableWidget& grid = *m_ui->stgAC;
     const QString cells[kColumnCount] = {row.date, row.inr, row.notice, row.weeklyDose, row.comp};
     for (int column = 0; column < kColumnCount; ++column) {
-        QTableWidgetItem* item = grid.item(entry, column);
-        if (item == nullptr) {
-            // Filled before it joins the grid, which then tells its view once.
-            grid.setItem(entry, column, new HistoryCell(cells[column], column == colNotice));
-        } else {
+        if (QTableWidgetItem* item = grid.item(entry, column)) {
             item->setText(cells[column]);
+        } else {
+            grid.setItem(entry, column, new HistoryCell(cells[column], column == colNotice));
         }
     }
 }

@@ -55,7 +55,8 @@ LocalInrs ReadLocalInrs(const QStringList& answer) {
     QString latestDate;
     for (qsizetype i = answer.size() - 1; i >= 0; --i) {
         const QString& line = answer.at(i);
-        const auto value = ReadDecimalNumber(CutInrValue(CaretPiece(line, 1)));
+        const QString reported = CaretPiece(line, 1);
+        const auto value = ReadDecimalNumber(CutInrValue(reported));
         if (!value) {
             continue;
         }
@@ -64,8 +65,7 @@ LocalInrs ReadLocalInrs(const QStringList& answer) {
         const auto x = ReadDecimalNumber(CaretPiece(line, 4));
         if (*value >= 0 && x) {
             result.axisMaximum = std::max(result.axisMaximum, *value);
-            result.points.append(
-                {*x, *value, CaretPiece(line, 3), false, InrLimitOf(CaretPiece(line, 1))});
+            result.points.append({*x, *value, latestDate, false, InrLimitOf(reported)});
         }
     }
     result.header.value = CutInrValue(CaretPiece(AnswerLine(answer, 1), 1));
@@ -244,12 +244,12 @@ bool IsOwnLab(const QString& location) {
 }
 
 void RecentInrText::addEntry(const QString& entryLine, QDate today) {
+    // Most entries are the hospital's own lab's: the date is read only when it is needed.
     const QString inr = CaretPiece(entryLine, 3);
-    const QString location = Piece(CaretPiece(entryLine, 4), QLatin1Char('|'), 1);
-    const QString dateText = Piece(CaretPiece(entryLine, 1), QLatin1Char('|'), 2);
-    if (inr.isEmpty() || IsOwnLab(location)) {
+    if (inr.isEmpty() || IsOwnLab(Piece(CaretPiece(entryLine, 4), QLatin1Char('|'), 1))) {
         return;
     }
+    const QString dateText = Piece(CaretPiece(entryLine, 1), QLatin1Char('|'), 2);
     const QDate date = ReadShortDate(dateText, today);
     // Whole calendar days, so the result does not depend on the time of day.
     if (!date.isValid() || std::llabs(today.daysTo(date)) >= 6 * kDaysPerMonth) {

@@ -6,8 +6,22 @@
 namespace tolvane {
 
 std::optional<int> ReadWholeNumber(const QString& text) {
+    // Up to nine digits, with a minus sign or none, are read here; toInt reads the rest.
+    const QString trimmed = text.trimmed();
+    const qsizetype sign = trimmed.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (trimmed.size() > sign && trimmed.size() - sign <= 9) {
+        int value = 0;
+        qsizetype i = sign;
+        for (; i < trimmed.size() && trimmed[i].unicode() >= u'0' && trimmed[i].unicode() <= u'9';
+             ++i) {
+            value = value * 10 + (trimmed[i].unicode() - u'0');
+        }
+        if (i == trimmed.size()) {
+            return sign ? -value : value;
+        }
+    }
     bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
+    const int value = trimmed.toInt(&ok, 10);
     if (!ok) {
         return std::nullopt;
     }

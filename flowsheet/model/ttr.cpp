@@ -3,6 +3,7 @@
 #include "common/date_text.h"
 #include "trailer.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +61,8 @@ std::optional<GoalRange> OrderedGoal(const QString& text) {
 
 VisitGoals::VisitGoals(const History& history, const QString& recordGoal, QDate today)
     : m_recordGoal(OrderedGoal(recordGoal)) {
+    // A history holds few goal texts, each read once.
+    QHash<QString, std::optional<GoalRange>> read;
     for (int entry = 0; entry < history.entryCount(); ++entry) {
         const EntryLine& line = history.entryLines().at(entry);
         const QDate date = ReadShortDate(line.dateText(), today);
@@ -67,8 +70,21 @@ VisitGoals::VisitGoals(const History& history, const QString& recordGoal, QDate 
             continue;
         }
         const qint64 day = DayNumber(date);
-        m_entryGoals[day] = line.goal().isEmpty() ? m_recordGoal : OrderedGoal(line.goal());
-        if (SplitTrailer(history.TCommArr().at(entry)).trailer.contains(kComplexPatientLine)) {
+        const QString goal = line.goal();
+        if (goal.isEmpty()) {
+            m_entryGoals[day] = m_recordGoal;
+        } else {
+            auto known = read.constFind(goal);
+            if (known == read.cend()) {
+                known = read.insert(goal, OrderedGoal(goal));
+            }
+            m_entryGoals[day] = *known;
+        }
+        const QStringList& comments = history.TCommArr().at(entry);
+        const TrailerPlace trailer = FindTrailer(comments);
+        if (std::any_of(comments.begin() + trailer.first,
+                        comments.begin() + trailer.first + trailer.count,
+                        [](const QString& line) { return line == kComplexPatientLine; })) {
             m_complexDays.insert(day);
         }
     }
@@ -93,13 +109,16 @@ std::optional<TtrResult> RosendaalTtr(const QList<InrPoint>& inrs, const VisitGo
                                       const TtrScope& scope) {
     const qint64 last = DayNumber(scope.today);
     const qint64 first = DayNumber(scope.today.addMonths(-kTtrMonths));
+    // A day earlier than this starts no interval that counts (its next day would lie too far
+    // on, or before the period) and ends none: a long history is not gathered by day in full.
+    const qint64 earliest = first - kTtrLongestGapDays;
     QMap<qint64, QList<InrPoint>> byDay; // sorted by day
     for (const InrPoint& point : inrs) {
         if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
             continue;
         }
         const qint64 day = std::llround(point.x);
-        if (day > last || (scope.stableOnly && goals.complexOn(day))) {
+        if (day > last || day < earliest || (scope.stableOnly && goals.complexOn(day))) {
             continue;
         }
         byDay[day].append(point);
@@ -116,9 +135,9 @@ std::optional<TtrResult> RosendaalTtr(const QList<InrPoint>& inrs, const VisitGo
         const qint64 start = std::max(it.key(), first);
         const double t0 = double(start - it.key()) / double(days);
         result.totalDays += int(next.key() - start);
-        result.daysInRange += double(days) * FractionInRange(DayValue(it.value(), *goal),
-                                                             DayValue(next.value(), *goal),
-                                                             *goal, t0);
+        result.daysInRange +=
+            double(days) *
+            FractionInRange(DayValue(it.value(), *goal), DayValue(next.value(), *goal), *goal, t0);
     }
     if (result.totalDays == 0) {
         return std::nullopt;

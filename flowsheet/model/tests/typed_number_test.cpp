@@ -116,3 +116,19 @@ TEST(NumberText, DecimalsReadAsTheGeneralConversionReadsThem) {
         }
     }
 }
+
+TEST(NumberText, WholeNumbersReadAsTheGeneralConversionReadsThem) {
+    const char* const texts[] = {
+        "0",          "7",          "-1",         "007",         " 42 ", "-0",
+        "",           "-",          "+5",         "1.5",         "12a",  "999999999",
+        "1000000000", "2147483647", "2147483648", "-2147483648", "1e3"};
+    for (const char* text : texts) {
+        bool ok = false;
+        const int expected = QString::fromLatin1(text).trimmed().toInt(&ok, 10);
+        const std::optional<int> read = ReadWholeNumber(QString::fromLatin1(text));
+        ASSERT_EQ(read.has_value(), ok) << text;
+        if (read) {
+            EXPECT_EQ(*read, expected) << text;
+        }
+    }
+}

@@ -86,7 +86,11 @@ ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> ext
         throw std::runtime_error("pipe failed");
     }
     const int devnull = ::open("/dev/null", O_RDWR);
-    std::vector<std::string> args = {"serve", "--db", db, "--port", "0"};
+    // Without a database named here, the extra arguments name it (a config file).
+    std::vector<std::string> args = {"serve", "--port", "0"};
+    if (!db.empty()) {
+        args.insert(args.end(), {"--db", db});
+    }
     args.insert(args.end(), extra.begin(), extra.end());
     m_pid = spawn(args, devnull, out[1], devnull);
     ::close(devnull);

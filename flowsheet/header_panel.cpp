@@ -22,9 +22,9 @@ const QString kGoalCaption = QStringLiteral("INR Goal Range Required");
 const QString kIndicationCaption = QStringLiteral("Indication Required");
 const QString kOther = QStringLiteral("Other");
 const QColor kMoneyGreen(192, 220, 192);
-// An own indication longer than this asks the user to stop.
-constexpr int kIndicationWarnLength = 29;
-constexpr int kIndicationCutLength = 30;
+// A box this full asks the user to stop, and is cut to the longer length.
+constexpr int kCharacterLimitWarnLength = 29;
+constexpr int kCharacterLimitCutLength = 30;
 
 // A box left as it must not be: the user is told, and the focus goes back into the box.
 void WarnAndStay(QWidget* box, const QString& text, const QString& caption) {
@@ -40,6 +40,16 @@ bool BothFilled(const QString& first, const QString& second) {
     AlertBox(QStringLiteral("Please complete all fields"), QStringLiteral("Incomplete Record"),
              kMbIconWarning);
     return false;
+}
+
+// A typed text the box cannot take: the user is told, and the text stays to be corrected.
+bool Refused(const std::optional<TypedTextProblem>& problem, QWidget* box) {
+    if (!problem) {
+        return false;
+    }
+    AlertBox(problem->text, problem->caption, kMbIconWarning);
+    box->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 bool IsOtherGoal(const QString& goal) {
@@ -88,9 +98,19 @@ void MarkRequired(QWidget* control, QWidget* label) {
     }
 }
 
+void WarnAtCharacterLimit(QLineEdit& box, const QKeyEvent& key, const QString& caption) {
+    if (key.text().isEmpty() || box.text().size() < kCharacterLimitWarnLength) {
+        return;
+    }
+    AlertBox(QStringLiteral("Reached character limit"), caption, kMbIconWarning);
+    box.setText(box.text().left(kCharacterLimitCutLength));
+}
+
 THeaderPanel::THeaderPanel(QWidget* parent)
     : QFrame(parent), m_ui(std::make_unique<Ui::THeaderPanel>()) {
     m_ui->setupUi(this);
+    // The header keeps the height its texts need; what a tab shows finds its room in the tab.
+    setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
     QFont name = m_ui->lblPname->font();
     name.setBold(true);
@@ -173,13 +193,27 @@ bool THeaderPanel::ApplyClinicConfiguration() {
     if (!config) {
         AlertBox(QStringLiteral("Tolvane Parameters must be set prior to using this program."),
                  QStringLiteral("Configuration Required"), kMbIconError);
+        // Chosen after a clinic with parameters: nothing of that clinic's settings may stay in
+        // use under this one's key.
+        if (record.config) {
+            record.config.reset();
+            record.clinicName.clear();
+            showClinicSettings();
+        }
         return false;
     }
     record.config = *config;
     record.clinicName = config->clinicName;
     m_ui->cbxSite->selectIndex(m_ui->cbxSite->indexOfPiece(1, config->clinicName));
+    showClinicSettings();
+    return true;
+}
 
-    record.indicationCaptions = IndicationCaptionsFor(&*config, patient.newPatient);
+void THeaderPanel::showClinicSettings() {
+    PatientRecord& record = *m_session.record;
+    record.indicationCaptions =
+        IndicationCaptionsFor(record.config ? &*record.config : nullptr,
+                              m_session.patient->newPatient);
     const IndicationCaptions& captions = record.indicationCaptions;
     m_ui->lblAutoPrimIndicCap->setVisible(captions.autoPrimaryShown);
     m_ui->lblAutoPrimIndic->setVisible(captions.autoPrimaryShown);
@@ -188,7 +222,6 @@ bool THeaderPanel::ApplyClinicConfiguration() {
 
     readIndications();
     Q_EMIT clinicConfigurationApplied();
-    return true;
 }
 
 void THeaderPanel::readIndications() {
@@ -208,6 +241,14 @@ void THeaderPanel::readIndications() {
 void THeaderPanel::showLastInr(const HeaderInr& inr) {
     m_ui->lblINRval->setText(inr.value);
     m_ui->lblINRdt->setText(inr.date);
+    // An empty date has nothing for a screen reader to read.
+    if (inr.date.isEmpty()) {
+        SetReaderTabStop(m_ui->lblINRdt, false);
+    }
+}
+
+void THeaderPanel::setLastInrCaption(const QString& caption) {
+    m_ui->lblLastINR->setText(caption);
 }
 
 void THeaderPanel::showContact(const ContactAddress& address, const Telephones& phones) {
@@ -254,6 +295,12 @@ void THeaderPanel::setComplexity(int complexity) {
 
 void THeaderPanel::setComplexText(const QString& text) {
     m_ui->lblComplex->setText(text);
+}
+
+void THeaderPanel::showDischarged(bool discharged) {
+    m_ui->lblComplex->setText(discharged ? QStringLiteral("Inactive Patient")
+                                         : QStringLiteral("Complex Patient"));
+    m_ui->lblComplex->setVisible(discharged);
 }
 
 void THeaderPanel::setAgreementText(const QString& text) {
@@ -405,7 +452,7 @@ void THeaderPanel::cbxINRGoalExit() {
 void THeaderPanel::btnNGOKClick() {
     const QString low = m_ui->edtMin->text().trimmed();
     const QString high = m_ui->edtMax->text().trimmed();
-    if (!BothFilled(low, high)) {
+    if (!BothFilled(low, high) || Refused(OwnGoalProblem(low, high), m_ui->edtMin)) {
         return;
     }
     const QString goal = low + QLatin1Char('-') + high;
@@ -454,7 +501,8 @@ void THeaderPanel::cbxIndicExit() {
 void THeaderPanel::btnNIOKClick() {
     const QString indication = m_ui->edtNIndic->text().trimmed();
     const QString code = m_ui->edtNICD9->text().trimmed();
-    if (!BothFilled(indication, code)) {
+    if (!BothFilled(indication, code) ||
+        Refused(OwnIndicationProblem(indication, code), m_ui->edtNIndic)) {
         return;
     }
     m_ui->cbxIndic->setFreeText(indication);
@@ -469,12 +517,7 @@ void THeaderPanel::btnNICloseClick() {
 }
 
 bool THeaderPanel::onKeyInIndication(QKeyEvent* event) {
-    if (event->text().isEmpty() || m_ui->edtNIndic->text().size() < kIndicationWarnLength) {
-        return false;
-    }
-    AlertBox(QStringLiteral("Reached character limit"), QStringLiteral("Long Indication"),
-             kMbIconWarning);
-    m_ui->edtNIndic->setText(m_ui->edtNIndic->text().left(kIndicationCutLength));
+    WarnAtCharacterLimit(*m_ui->edtNIndic, *event, QStringLiteral("Long Indication"));
     return false;
 }
 

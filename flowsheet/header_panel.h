@@ -5,6 +5,8 @@
 #include "flowsheet/record_session.h"
 
 #include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <memory>
 
 namespace Ui {
@@ -35,9 +37,12 @@ public:
     void showPatient(const PatientContext& patient);
     void setClinics(const ClinicList& clinics);
     // Reads the clinic's configuration and indications and applies them; false when the
-    // clinic has no parameters (the load goes on without them).
+    // clinic has no parameters (the load goes on without them; a clinic chosen later then
+    // drops every setting of the one before).
     bool ApplyClinicConfiguration();
     void showLastInr(const HeaderInr& inr);
+    // The caption before the last INR: "Last INR:", or "Old INR:" for a historical entry.
+    void setLastInrCaption(const QString& caption);
     void showContact(const ContactAddress& address, const Telephones& phones);
     // Goal and indication from the record header; the indication box selects the entry that
     // begins with the recorded text and runs its change.
@@ -45,6 +50,8 @@ public:
     // Record header piece 10: 0 standard, 1 complex, 2 inactive.
     void setComplexity(int complexity);
     void setComplexText(const QString& text);
+    // "d/c from clinic" checked shows "Inactive Patient"; unchecked hides "Complex Patient".
+    void showDischarged(bool discharged);
     void setAgreementText(const QString& text);
     // What Apply of the preferences made of the header texts.
     void showApplied(const AppliedPreferences& applied);
@@ -82,7 +89,8 @@ Q_SIGNALS:
     void goalChangedByUser(const QString& goal);
     // The primary ICD-9 code of the encounter group.
     void primaryIcd9Changed(const QString& code);
-    // The clinic configuration was applied (again): the tabs take their settings from it.
+    // The clinic configuration was applied (again), or dropped for a clinic without
+    // parameters: the tabs take their settings from the record's configuration.
     void clinicConfigurationApplied();
     // The user picked another clinic and its configuration is in place.
     void clinicChosen();
@@ -93,6 +101,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The indication captions and list for the configuration held (none: a clinic without
+    // parameters); the tabs are told to take their settings from it.
+    void showClinicSettings();
     void readIndications();
     void setPrimaryIcd9(const QString& code);
     void showOwnBox(QWidget* box, QWidget* first);
@@ -110,5 +121,8 @@ private:
 inline const QColor kRequiredColour(255, 255, 160);
 // A control to fill in: yellow, and "* " in front of its caption (once).
 void MarkRequired(QWidget* control, QWidget* label);
+// A key typed into a box that already holds 29 characters or more: "Reached character limit"
+// with the caption, and the text cut to its first 30 characters before the key takes effect.
+void WarnAtCharacterLimit(QLineEdit& box, const QKeyEvent& key, const QString& caption);
 
 } // namespace tolvane

@@ -4,19 +4,30 @@
 #include "common/alert_box.h"
 #include "common/call_layer.h"
 #include "encounter/harlo_dialog.h"
+#include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
+#include "flowsheet/edit_menu.h"
+#include "flowsheet/entry/new_entry_tab.h"
+#include "flowsheet/entry/outside_lab_tab.h"
 #include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
+#include "flowsheet/preferences/preferences_tab.h"
 #include "flowsheet/record_load.h"
 #include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QWindow>
 #include <exception>
 
 namespace tolvane {
@@ -24,9 +35,22 @@ namespace tolvane {
 namespace {
 
 const QString kApplicationContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
+
+// A page taller than a small screen scrolls, rather than squeezing the header above it.
+QScrollArea* Scrolled(QWidget* page, QWidget* sheet) {
+    auto* area = new QScrollArea(sheet);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(page);
+    page->setAutoFillBackground(false);
+    return area;
+}
+
 const QString kProgrammerKey = QStringLiteral("ZRPROGMODE");
-// The hospital's own laboratory: an entry from there is no outside lab result.
-const QString kOwnLaboratory = QStringLiteral("NerithMC");
+CallArgs LiteralArgs(const QStringList& literals) {
+    return {literals.begin(), literals.end()};
+}
 
 } // namespace
 
@@ -38,6 +62,12 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_ui->pcInfo->setTabVisible(m_ui->pcInfo->indexOf(m_ui->tsHidden), false);
     QAction* separator = m_ui->mnuHelp->insertSeparator(m_ui->mnuHelpBroker);
     separator->setObjectName(QStringLiteral("N1"));
+    m_ui->mnuEdit->insertSeparator(m_ui->mnuCut)->setObjectName(QStringLiteral("splEdit"));
+    connect(m_ui->mnuEdit, &QMenu::aboutToShow, this, &TfrmTolvane::mnuEditClick);
+    connect(m_ui->mnuUndo, &QAction::triggered, this, [this] { EditUndo(m_editTarget); });
+    connect(m_ui->mnuCut, &QAction::triggered, this, [this] { EditCut(m_editTarget); });
+    connect(m_ui->mnuCopy, &QAction::triggered, this, [this] { EditCopy(m_editTarget); });
+    connect(m_ui->mnuPaste, &QAction::triggered, this, [this] { EditPaste(m_editTarget); });
 
     connect(m_ui->mnuExit, &QAction::triggered, this, &TfrmTolvane::mnuExitClick);
     connect(m_ui->mnuTolvaneHelp, &QAction::triggered, this, &TfrmTolvane::mnuTolvaneHelpClick);
@@ -55,11 +85,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
         {&m_patient, [this] { return QDateTime(today(), QTime::currentTime()); },
          // Straight through the broker: corrections stay out of the call history.
          [this](const LogCall& call) { SendLogCall(m_calls.Broker(), call); },
-         [this](const QString& message) {
-             if (m_services.reportError) {
-                 m_services.reportError(message);
-             }
-         }});
+         [this](const QString& message) { reportError(message); }});
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
     connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
@@ -74,6 +100,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     LinkHeaderAndDemographics(*m_ui->pnlTop, *m_ui->tsDem);
     connect(m_ui->pnlTop, &THeaderPanel::normalLevelWanted, this, [this] { setStaysOnTop(false); });
     connect(m_ui->tsDem, &TDemographicsTab::exitRequested, this, &TfrmTolvane::close);
+    setUpEntryPages();
     // The Exit tab follows the clinic and the indication the header shows.
     attachExitTab();
     connect(m_ui->pnlTop, &THeaderPanel::clinicConfigurationApplied, m_ui->tsExit,
@@ -83,7 +110,36 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     // Created hidden; the completion prepares and shows it.
     m_harlo = new TfrmHarlo(this);
 
+    createPreferencesAndComplications();
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
+}
+
+void TfrmTolvane::createPreferencesAndComplications() {
+    const RecordSession session = recordSession();
+    m_prefTab = new TPreferencesTab;
+    m_ui->layUp->setContentsMargins(0, 0, 0, 0);
+    m_ui->layUp->addWidget(Scrolled(m_prefTab, m_ui->tsUp));
+    m_prefTab->attach(session);
+    connect(m_prefTab, &TPreferencesTab::preferencesApplied, m_ui->pnlTop,
+            &THeaderPanel::showApplied);
+    connect(m_prefTab, &TPreferencesTab::dischargeChanged, m_ui->pnlTop,
+            &THeaderPanel::showDischarged);
+    connect(m_prefTab, &TPreferencesTab::dischargeChanged, m_ui->tsExit, &TExitTab::setDischarged);
+    connect(m_prefTab, &TPreferencesTab::noDrawDaysChanged, m_ui->tsExit,
+            &TExitTab::showNoDrawDays);
+    connect(m_prefTab, &TPreferencesTab::drawRestrictionClosed, m_ui->tsExit,
+            &TExitTab::hideNoDrawDays);
+    connect(m_prefTab, &TPreferencesTab::amMedsChanged, m_newEntryTab,
+            &NewEntryTab::showMorningMeds);
+
+    m_compTab = new TComplicationsTab;
+    m_ui->layComplications->setContentsMargins(0, 0, 0, 0);
+    m_ui->layComplications->addWidget(Scrolled(m_compTab, m_ui->tsComplications));
+    m_compTab->attach({&m_patient, &m_visit.complication, session.file, session.today,
+                       [this](const QString& message) { reportError(message); },
+                       [this] { endAfterComplicationFiled(); }});
+    connect(m_compTab, &TComplicationsTab::entryCompleteSheetWanted, this,
+            [this] { m_ui->pcInfo->setCurrentWidget(m_ui->tsHidden); });
 }
 
 TfrmTolvane::~TfrmTolvane() {
@@ -111,6 +167,8 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::takeLastEntry,
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
+        &TfrmTolvane::showPreferences,
+        &TfrmTolvane::prepareComplications,
         &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
         &TfrmTolvane::buildSalutation,
@@ -124,9 +182,17 @@ bool TfrmTolvane::FormCreate() {
     };
     m_loading = true;
     for (const LoadStep step : kSteps) {
-        const Step result = (this->*step)();
+        Step result = Step::next;
+        try {
+            result = (this->*step)();
+        } catch (...) {
+            m_loading = false;
+            releaseLockOfFailedLoad();
+            throw;
+        }
         // A time-out while a message of the load waited has closed the program meanwhile.
         if (m_programEnded || result == Step::endProgram) {
+            releaseLockOfFailedLoad();
             // The entry point ends the program; no event loop runs that needs stopping.
             m_loading = false;
             if (!m_programEnded && m_services.stopTimeout) {
@@ -140,6 +206,8 @@ bool TfrmTolvane::FormCreate() {
         }
     }
     m_loading = false;
+    // The dialogs the window opens later exist only once the load is over.
+    m_prefTab->createBridgeCommentDialog(this);
     return true;
 }
 
@@ -149,7 +217,6 @@ TfrmTolvane::Step TfrmTolvane::beginLoad() {
     m_record = PatientRecord();
     m_visit = Visit();
     m_recordLocked = false;
-    m_outsideLabLocation.clear();
     m_history = History();
     m_flowTab->showHistory(nullptr);
     attachExitTab();
@@ -208,6 +275,10 @@ TfrmTolvane::Step TfrmTolvane::readPatient() {
     }
     m_patient = *patient;
     m_ui->pnlTop->showPatient(m_patient);
+    // The outside lab's date starts as the visit date (today when the server sent none that
+    // can be read); the complication date is today.
+    const QDate visitDate = m_patient.visitDateValue(today());
+    m_outsideLabTab->setLabDate(visitDate.isValid() ? visitDate : today());
     if (m_services.setTimeoutInterval) {
         m_services.setTimeoutInterval(qint64(m_patient.idleTimeoutSeconds) * 1000);
     }
@@ -286,8 +357,29 @@ TfrmTolvane::Step TfrmTolvane::readRecordAndLock() {
     }
     m_calls.CallRemote(QStringLiteral("TOLV1 LOCK"),
                        {m_patient.patientNumber + '^' + m_patient.userNumber});
+    // Lost to another user between the record and the lock: theirs is never released here.
+    const RecordLock taken = ReadLockAnswer(m_calls.Results());
+    if (taken.inUse) {
+        AlertBox(RecordLockedMessage(m_patient.patientName, taken.holder),
+                 QStringLiteral("Chart Unavailable"), kMbIconError);
+        return Step::endProgram;
+    }
     m_recordLocked = true;
+    m_outsideLabTab->takeRecordHeader(m_record.header);
     return Step::next;
+}
+
+void TfrmTolvane::releaseLockOfFailedLoad() {
+    if (!m_recordLocked) {
+        return;
+    }
+    m_recordLocked = false;
+    try {
+        m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
+    } catch (const std::exception&) {
+        // The failure that ended the load is the one reported; a link that is gone cannot
+        // release the lock anyway.
+    }
 }
 
 TfrmTolvane::Step TfrmTolvane::readHistory() {
@@ -309,8 +401,18 @@ TfrmTolvane::Step TfrmTolvane::allowPersonsMessages() {
 }
 
 TfrmTolvane::Step TfrmTolvane::takeLastEntry() {
-    // The outside-lab fields and the initial dosing come from the history's last entry once
-    // the entry pages exist.
+    if (m_patient.newPatient) {
+        return Step::next;
+    }
+    if (m_history.isEmpty()) {
+        // Nothing filed yet: one tablet a day at the clinic's strength, as for a last entry
+        // without milligrams.
+        m_newEntryTab->startFromLastEntry(EntryLine(), clinicPillStrength());
+        return Step::next;
+    }
+    const EntryLine& last = m_history.entryLines()[m_history.lastEntry()];
+    m_outsideLabTab->takeLastEntry(last);
+    m_newEntryTab->startFromLastEntry(last, clinicPillStrength());
     return Step::next;
 }
 
@@ -327,6 +429,18 @@ TfrmTolvane::Step TfrmTolvane::setUpNewPatient() {
     return Step::next;
 }
 
+TfrmTolvane::Step TfrmTolvane::showPreferences() {
+    m_prefTab->showRecord();
+    // What the load's Apply made of the morning medication.
+    m_newEntryTab->showMorningMeds(m_record.applied.morningMedsShown);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::prepareComplications() {
+    m_compTab->startVisit();
+    return Step::next;
+}
+
 TfrmTolvane::Step TfrmTolvane::showNextDraw() {
     // The loaded next appointment (a new patient's visit date), the no-draw days, discharge.
     m_ui->tsExit->showRecord();
@@ -334,8 +448,9 @@ TfrmTolvane::Step TfrmTolvane::showNextDraw() {
 }
 
 TfrmTolvane::Step TfrmTolvane::suggestNewPatientDosing() {
-    // A new patient's suggested daily dosing, from the clinic's default pill strength, is the
-    // new-entry page's once it exists ("Suggested Daily Dosing").
+    if (m_patient.newPatient) {
+        m_newEntryTab->startNewPatient(clinicPillStrength());
+    }
     return Step::next;
 }
 
@@ -346,12 +461,12 @@ TfrmTolvane::Step TfrmTolvane::buildSalutation() {
 
 TfrmTolvane::Step TfrmTolvane::readOutsideInrsAndPercentInGoal() {
     // A new patient has no history: the text is then the bare "^".
-    m_recordLoad->readOutsideInrsAndPercentInGoal(m_history.recentInrText());
+    m_recordLoad->readOutsideInrsAndPercentInGoal(m_history);
     return Step::next;
 }
 
 TfrmTolvane::Step TfrmTolvane::refreshNewEntry() {
-    // The new-entry page's summary refresh ("&Update") once that page exists.
+    m_newEntryTab->btnNEntryClick();
     return Step::next;
 }
 
@@ -372,6 +487,7 @@ TfrmTolvane::Step TfrmTolvane::disableMissedAppointmentLetter() {
 
 TfrmTolvane::Step TfrmTolvane::makeTextsTabStops() {
     m_recordLoad->makeTextsTabStops();
+    m_newEntryTab->makeTextsTabStops();
     return Step::next;
 }
 
@@ -383,8 +499,12 @@ TfrmTolvane::Step TfrmTolvane::finishLoad() {
 
 bool TfrmTolvane::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::WindowActivate && !m_activating) {
+    // Back from one of this program's own boxes is no activation: it would move the page the
+    // user works on.
+    if (event->type() == QEvent::WindowActivate && !m_activating &&
+        (!m_activatedOnce || !m_focusWasInOwnWindow)) {
         m_activating = true;
+        m_activatedOnce = true;
         FormActivate();
         m_activating = false;
     }
@@ -410,9 +530,9 @@ void TfrmTolvane::showDueReminder() {
 }
 
 void TfrmTolvane::selectEntryPage() {
-    const bool outsideLab =
-        !m_outsideLabLocation.isEmpty() && m_outsideLabLocation != kOwnLaboratory;
-    m_ui->pcInfo->setCurrentWidget(outsideLab ? m_ui->tsOLD : m_ui->tsNewFSEntry);
+    m_newEntryTab->btnNEntryClick();
+    m_ui->pcInfo->setCurrentWidget(
+        NamesOutsideLab(m_outsideLabTab->locationText()) ? m_ui->tsOLD : m_ui->tsNewFSEntry);
 }
 
 bool TfrmTolvane::StaysOnTop() const {
@@ -439,10 +559,32 @@ bool TfrmTolvane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmTolvane::FormClose() {
+    releaseRecord();
+}
+
+void TfrmTolvane::releaseRecord() {
     if (m_recordLocked) {
         m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
         m_recordLocked = false;
     }
+}
+
+void TfrmTolvane::EndWithoutCloseSteps() {
+    m_closeStepsDone = true;
+    hide();
+    endProgram();
+}
+
+void TfrmTolvane::endAfterComplicationFiled() {
+    try {
+        releaseRecord();
+    } catch (const std::exception& e) {
+        // The complication is on file; staying open would only invite filing it twice.
+        reportError(QStringLiteral("The complication was filed, but the record could not be "
+                                   "released: %1\r\nIt can be released on the Utilities tab.")
+                        .arg(QString::fromUtf8(e.what())));
+    }
+    EndWithoutCloseSteps();
 }
 
 void TfrmTolvane::closeEvent(QCloseEvent* event) {
@@ -452,9 +594,7 @@ void TfrmTolvane::closeEvent(QCloseEvent* event) {
             FormClose();
         } catch (const std::exception& e) {
             // The user asked to leave; a link that failed on the way out does not keep them.
-            if (m_services.reportError) {
-                m_services.reportError(QString::fromUtf8(e.what()));
-            }
+            reportError(QString::fromUtf8(e.what()));
         }
     }
     event->accept();
@@ -505,6 +645,17 @@ void TfrmTolvane::mnuFlowSheetClick() {
     m_ui->tsFlow->setFocus();
 }
 
+void TfrmTolvane::mnuEditClick() {
+    m_editTarget = EditTarget(QApplication::focusWidget());
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    const EditMenuState state =
+        EditStateOf(m_editTarget, clipboard != nullptr && clipboard->hasText());
+    m_ui->mnuUndo->setEnabled(state.undo);
+    m_ui->mnuCut->setEnabled(state.cut);
+    m_ui->mnuCopy->setEnabled(state.copy);
+    m_ui->mnuPaste->setEnabled(state.paste);
+}
+
 void TfrmTolvane::mnuUtilitiesClick() {
     m_ui->pcMain->setCurrentWidget(m_ui->tsSTAT);
     m_ui->tsSTAT->setFocus();
@@ -518,14 +669,19 @@ void TfrmTolvane::pcMainChange(int index) {
         return;
     }
     if (left == m_ui->tsFlow && shown != m_ui->tsFlow) {
-        // The daily dosing of the new entry is changing while its button offers "&OK".
-        const auto* dosing = findChild<QPushButton*>(QStringLiteral("btnDD"));
-        if (!m_flowTab->tsFlowExit(dosing != nullptr && dosing->text() == QLatin1String("&OK"))) {
+        if (!m_flowTab->tsFlowExit(m_newEntryTab->dailyDosingOpen())) {
             m_returningToTab = true;
             m_ui->pcMain->setCurrentWidget(m_ui->tsFlow);
             m_returningToTab = false;
             return;
         }
+    }
+    // Leaving the preferences applies them; what cannot be filed keeps the user there.
+    if (left == m_ui->tsUp && shown != m_ui->tsUp && !m_prefTab->tsUpExit()) {
+        m_returningToTab = true;
+        m_ui->pcMain->setCurrentWidget(m_ui->tsUp);
+        m_returningToTab = false;
+        return;
     }
     // No tab but the first one without a clinic.
     if (shown != m_ui->tsDem && m_ui->pnlTop->clinicText().isEmpty()) {
@@ -542,6 +698,109 @@ void TfrmTolvane::pcMainChange(int index) {
     }
 }
 
+void TfrmTolvane::pcInfoChange(int index) {
+    if (m_ui->pcInfo->widget(index) == m_ui->tsNewFSEntry) {
+        m_newEntryTab->btnNEntryClick();
+    }
+}
+
+void TfrmTolvane::showEntryPage(EntryPage page) {
+    QWidget* const target = page == EntryPage::outsideLab ? m_ui->tsOLD
+                            : page == EntryPage::newEntry ? m_ui->tsNewFSEntry
+                                                          : m_ui->tsHidden;
+    if (m_ui->pcInfo->currentWidget() == target) {
+        pcInfoChange(m_ui->pcInfo->currentIndex());
+        return;
+    }
+    m_ui->pcInfo->setCurrentWidget(target);
+}
+
+void TfrmTolvane::newEntryAccepted() {
+    if (m_visit.outsideLab.accepted) {
+        showEntryPage(EntryPage::complete);
+    } else {
+        showEntryPage(m_outsideLabTab->locationText().isEmpty() ? EntryPage::complete
+                                                                : EntryPage::outsideLab);
+    }
+}
+
+void TfrmTolvane::outsideLabAccepted() {
+    showEntryPage(m_visit.newEntry.accepted ? EntryPage::complete : EntryPage::newEntry);
+}
+
+void TfrmTolvane::mnuEnterInformationClick() {
+    m_ui->pcMain->setCurrentWidget(m_ui->tsInfo);
+    m_ui->tsInfo->setFocus();
+}
+
+void TfrmTolvane::mnuEnterOutsideLabClick() {
+    mnuEnterInformationClick();
+    showEntryPage(EntryPage::outsideLab);
+}
+
+void TfrmTolvane::mnuNewFlowSheetEntryClick() {
+    mnuEnterInformationClick();
+    showEntryPage(EntryPage::newEntry);
+}
+
+double TfrmTolvane::clinicPillStrength() const {
+    return m_record.config ? m_record.config->defaultPillStrength : kDefaultPillStrength;
+}
+
+EntryServices TfrmTolvane::entryServices() {
+    THeaderPanel* header = m_ui->pnlTop;
+    TDemographicsTab* dem = m_ui->tsDem;
+    EntryServices services;
+    services.patient = &m_patient;
+    services.today = [this] { return today(); };
+    services.headerInr = [header] {
+        return HeaderInr{header->lastInrText(), header->lastInrDateText()};
+    };
+    services.showHeaderInr = [header](const HeaderInr& inr) { header->showLastInr(inr); };
+    services.colourHeaderInr = [header] { header->ColourLastInr(); };
+    services.setLastInrCaption = [header](const QString& caption) {
+        header->setLastInrCaption(caption);
+    };
+    services.hctDate = [dem] { return dem->hctDateText(); };
+    services.showHct = [this, dem](const QString& value, const QString& date) {
+        // The last value is now a hematocrit, whatever the lab reported before.
+        m_record.hctIsHemoglobin = false;
+        dem->showHct({value, date, false});
+    };
+    services.resumesTempSave = [this] { return m_record.header.resumesTempSave(); };
+    return services;
+}
+
+void TfrmTolvane::setUpEntryPages() {
+    m_outsideLabTab = new OutsideLabTab(m_ui->tsOLD);
+    m_ui->layOLD->addWidget(m_outsideLabTab);
+    m_ui->tsOLD->setFocusProxy(m_outsideLabTab);
+    m_newEntryTab = new NewEntryTab(m_ui->tsNewFSEntry);
+    m_ui->layNewFSEntry->addWidget(m_newEntryTab);
+    m_ui->tsNewFSEntry->setFocusProxy(m_newEntryTab);
+    m_outsideLabTab->attach(m_visit, entryServices());
+    m_newEntryTab->attach(m_visit, entryServices());
+
+    connect(m_ui->pcInfo, &QTabWidget::currentChanged, this, &TfrmTolvane::pcInfoChange);
+    connect(m_newEntryTab, &NewEntryTab::entryAccepted, this, &TfrmTolvane::newEntryAccepted);
+    connect(m_outsideLabTab, &OutsideLabTab::labDataAccepted, this,
+            &TfrmTolvane::outsideLabAccepted);
+    connect(m_outsideLabTab, &OutsideLabTab::pageWanted, this, &TfrmTolvane::showEntryPage);
+    connect(m_outsideLabTab, &OutsideLabTab::historicalEntryChanged, m_ui->tsExit,
+            &TExitTab::setHistoricalEntry);
+    connect(m_outsideLabTab, &OutsideLabTab::outsideInrAccepted, m_ui->tsExit,
+            &TExitTab::outsideInrAccepted);
+    connect(m_ui->pnlTop, &THeaderPanel::clinicChosen, this,
+            [this] { m_newEntryTab->clinicChosen(clinicPillStrength()); });
+    connect(m_ui->mnuEnterOutsideLab, &QAction::triggered, this,
+            &TfrmTolvane::mnuEnterOutsideLabClick);
+    connect(m_ui->mnuNewFlowSheetEntry, &QAction::triggered, this,
+            &TfrmTolvane::mnuNewFlowSheetEntryClick);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        m_focusWasInOwnWindow = focus != nullptr && focus != windowHandle();
+    });
+}
+
 void TfrmTolvane::mnuAboutClick() {
     if (m_services.showAbout) {
         m_services.showAbout(this);
@@ -556,12 +815,24 @@ TDemographicsTab& TfrmTolvane::Demographics() const {
     return *m_ui->tsDem;
 }
 
+NewEntryTab& TfrmTolvane::NewEntryPage() const {
+    return *m_newEntryTab;
+}
+
+OutsideLabTab& TfrmTolvane::OutsideLabPage() const {
+    return *m_outsideLabTab;
+}
+
 RecordSession TfrmTolvane::recordSession() {
     return {&m_patient, &m_record,
             [this](const QString& procedure, const QStringList& literals) {
                 return callRemote(procedure, literals);
             },
-            [this] { return today(); }};
+            [this] { return today(); },
+            [this](const QString& procedure, const QStringList& literals) {
+                m_calls.CallFiling(procedure, LiteralArgs(literals));
+                return m_calls.Results();
+            }};
 }
 
 TExitTab& TfrmTolvane::ExitTab() const {
@@ -578,12 +849,14 @@ void TfrmTolvane::attachExitTab() {
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {
-    CallArgs arguments;
-    for (const QString& literal : literals) {
-        arguments.emplace_back(literal);
-    }
-    m_calls.CallRemote(procedure, arguments);
+    m_calls.CallRemote(procedure, LiteralArgs(literals));
     return m_calls.Results();
+}
+
+void TfrmTolvane::reportError(const QString& message) const {
+    if (m_services.reportError) {
+        m_services.reportError(message);
+    }
 }
 
 QDate TfrmTolvane::today() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flowsheet/entry/entry_services.h"
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
@@ -8,6 +9,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -19,12 +21,16 @@ namespace tolvane {
 
 class CallLayer;
 class FlowsheetTab;
+class NewEntryTab;
+class OutsideLabTab;
 class RecordLoad;
+class TComplicationsTab;
 class TDemographicsTab;
 class TUtilitiesTab;
 class TExitTab;
 class TfrmHarlo;
 class THeaderPanel;
+class TPreferencesTab;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
 // the help viewer and the splash window belong to the layer above.
@@ -71,6 +77,8 @@ public:
     void FormActivate();
     // The close steps (unlock); the window closes afterwards.
     void FormClose();
+    // Ends the program at once, without the close steps: after what was filed ended the visit.
+    void EndWithoutCloseSteps();
 
     // The inactivity timer's condition and action.
     bool TimeoutCondition() const { return m_loadStage < kStageContactsRead; }
@@ -84,6 +92,11 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    TPreferencesTab& Preferences() const { return *m_prefTab; }
+    TComplicationsTab& Complications() const { return *m_compTab; }
+    // The sub-tabs "New Flow Sheet Entry" and "Enter Outside Lab Data".
+    NewEntryTab& NewEntryPage() const;
+    OutsideLabTab& OutsideLabPage() const;
     TExitTab& ExitTab() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
@@ -100,7 +113,12 @@ public:
     void mnuHelpBrokerClick();
     void mnuAboutClick();
     void mnuFlowSheetClick();
+    void mnuEnterInformationClick();
+    void mnuEnterOutsideLabClick();
+    void mnuNewFlowSheetEntryClick();
     void mnuUtilitiesClick();
+    // Opening the Edit menu: its target and which of its commands apply.
+    void mnuEditClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -112,6 +130,9 @@ protected:
 
 private:
     enum class Step { next, openWindow, endProgram };
+
+    // The preferences tab and the complications sub-tab, with what they tell the window.
+    void createPreferencesAndComplications();
     using LoadStep = Step (TfrmTolvane::*)();
 
     // The load, step by step.
@@ -135,6 +156,8 @@ private:
     Step takeLastEntry();
     Step resumeTempSave();
     Step setUpNewPatient();
+    Step showPreferences();
+    Step prepareComplications();
     Step showNextDraw();
     Step suggestNewPatientDosing();
     Step buildSalutation();
@@ -145,23 +168,40 @@ private:
     Step disableMissedAppointmentLetter();
     Step makeTextsTabStops();
     Step finishLoad();
+    // A load that ends after it took the lock releases it before the program ends.
+    void releaseLockOfFailedLoad();
 
     // Activation, step by step.
     void returnToNormalLevel();
     void showDueReminder();
     void selectEntryPage();
 
-    // The tab rules that run when the main tab changes.
+    // The tab rules that run when the main tab or the sub-tab of "Enter Information" changes.
     void pcMainChange(int index);
-
+    void pcInfoChange(int index);
+    // A sub-tab of "Enter Information" made active; the new entry's summary is refreshed
+    // whenever its page is shown, also when it was already.
+    void showEntryPage(EntryPage page);
+    // After the new entry's OK and the outside lab's OK: the page that comes next.
+    void newEntryAccepted();
+    void outsideLabAccepted();
+    void setUpEntryPages();
+    EntryServices entryServices();
+    double clinicPillStrength() const;
     void setStaysOnTop(bool onTop);
     void attachExitTab();
     void endProgram();
+    // "TOLV1 UNLOCK" when the load locked the record.
+    void releaseRecord();
+    // The complication was filed alone: the record is released and the program ends.
+    void endAfterComplicationFiled();
     QDate today() const;
     // What a tab needs to work on the record: the patient, the record, calls and today.
     RecordSession recordSession();
     // One call with literal parameters through the call layer; the answer lines.
     QStringList callRemote(const QString& procedure, const QStringList& literals);
+    // The general error report.
+    void reportError(const QString& message) const;
 
     std::unique_ptr<Ui::TfrmTolvane> const m_ui;
     CallLayer& m_calls;
@@ -178,12 +218,19 @@ private:
     bool m_closeStepsDone = false;
     bool m_programEnded = false;
     bool m_activating = false;
-    // Where the last entry's outside lab result came from (empty: the local lab).
-    QString m_outsideLabLocation;
+    // Activation runs its steps when the window comes back from another program, not when
+    // one of this program's own boxes closes.
+    bool m_activatedOnce = false;
+    bool m_focusWasInOwnWindow = false;
     QString m_statusText;
 
-    FlowsheetTab* m_flowTab = nullptr; // on tsFlow
-    TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
+    FlowsheetTab* m_flowTab = nullptr;        // on tsFlow
+    NewEntryTab* m_newEntryTab = nullptr;     // on tsNewFSEntry
+    OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
+    TPreferencesTab* m_prefTab = nullptr;     // on tsUp
+    TComplicationsTab* m_compTab = nullptr;   // on tsComplications
+    TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
+    QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change

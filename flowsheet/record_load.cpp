@@ -84,6 +84,7 @@ RecordLock RecordLoad::readRecord() {
     // Line 6 (bridging) and the memo lines are held for the preferences page; line 5 is the
     // reminder text, which the header's reminder date turns into the reminder message.
     applyRecordHeader(record.record.header);
+    record.standing = StandingDataOf(record.record);
     return ReadRecordLock(record.header.lock);
 }
 
@@ -156,6 +157,10 @@ void RecordLoad::setUpNewPatient() {
     record.record.specialInstructions = {m_header.homePhoneText().trimmed() +
                                          QStringLiteral(";  ") +
                                          m_header.workPhoneText().trimmed()};
+    record.standing.specialInstructions = {record.record.specialInstructions, true};
+    // A new patient starts, and is oriented, at this visit.
+    record.standing.startDate = m_session.patient->visitDate;
+    record.standing.orientationDate = m_session.patient->visitDate;
 }
 
 void RecordLoad::buildSalutation() {
@@ -163,11 +168,12 @@ void RecordLoad::buildSalutation() {
     m_session.record->salutationName = SalutationName(patient.patientName, patient.sex);
 }
 
-void RecordLoad::readOutsideInrsAndPercentInGoal(const QString& recentInrText) {
+void RecordLoad::readOutsideInrsAndPercentInGoal(const History& history) {
     PatientRecord& record = *m_session.record;
+    record.visitGoals = VisitGoals(history, record.header.goal, today());
     try {
-        record.outsideInrs =
-            ReadOutsideInrs(m_session.call(QStringLiteral("TOLV1 OUTINR"), {recentInrText}));
+        record.outsideInrs = ReadOutsideInrs(
+            m_session.call(QStringLiteral("TOLV1 OUTINR"), {history.recentInrText()}));
         m_dem.showChart();
         const HeaderInr shown{m_header.lastInrText(), m_header.lastInrDateText()};
         const HeaderAfterOutside after =

@@ -5,6 +5,7 @@
 #include "header_texts.h"
 #include "preferences.h"
 #include "record.h"
+#include "ttr.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ struct PatientRecord {
     // The choices the record load set on the preferences page, and what Apply made of them.
     PreferenceChoices preferences;
     AppliedPreferences applied = ApplyPreferences({});
+    // The rest of the preferences page as the last Apply took it (the load fills it from the
+    // record); Apply runs whenever the page is left, so other tabs always find it current.
+    StandingData standing;
     QString salutationName;
 
     // The primary ICD-9 code of the encounter group (set by the indication box).
@@ -43,6 +47,8 @@ struct PatientRecord {
     // The chart's INRs and the header's last INR as read.
     LocalInrs localInrs;
     OutsideInrs outsideInrs;
+    // The goal each flowsheet entry carries and the complex visits, for the time in range.
+    VisitGoals visitGoals;
     // Whether the newest outside INR is from a later day than the local one; nothing when no
     // comparison was made.
     std::optional<bool> outsideInrLater;

@@ -110,6 +110,7 @@ void registerPatientProcedures(Registry& registry);
 void registerRecordProcedures(Registry& registry);
 void registerDemographicsProcedures(Registry& registry);
 void registerFlowsheetProcedures(Registry& registry);
+void registerComplicationProcedures(Registry& registry);
 void registerOrderProcedures(Registry& registry);
 void registerEncounterProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);

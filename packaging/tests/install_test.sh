@@ -5,6 +5,7 @@
 set -eu
 build="$1"
 version="$2"
+source="$3"
 prefix="$(mktemp -d)"
 server=""
 cleanup() {
@@ -33,6 +34,11 @@ for file in bin/tolvane bin/qzk-call bin/mondrel-sim \
     share/man/man1/tolvane.1.gz share/man/man1/qzk-call.1.gz share/man/man1/mondrel-sim.1.gz \
     share/doc/tolvane/copyright share/doc/mondrel-sim/copyright; do
     [ -e "$prefix/usr/$file" ] || fail "$file is not installed"
+done
+for report in "$source"/reports/*; do
+    [ -e "$report" ] || continue
+    [ -e "$prefix/usr/share/tolvane/reports/$(basename "$report")" ] ||
+        fail "the report file $(basename "$report") is not installed"
 done
 # The service's files belong to the Debian package only.
 [ ! -e "$prefix/usr/etc" ] || fail "a plain install put files into etc/"

@@ -69,7 +69,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_flowTab->setServices(
         {&m_patient, [this] { return QDateTime(today(), QTime::currentTime()); },
          // Straight through the broker: corrections stay out of the call history.
-         [this](const LogCall& call) { SendLogCall(m_calls.Broker(), call); },
+         [this](const LogCall& call) { return SendLogCall(m_calls.Broker(), call); },
          [this](const QString& message) {
              if (m_services.reportError) {
                  m_services.reportError(message);

@@ -381,6 +381,11 @@ QString THeaderPanel::lastInrText() const {
 QString THeaderPanel::lastInrDateText() const {
     return m_ui->lblINRdt->text();
 }
+
+std::array<QString, 4> THeaderPanel::addressTexts() const {
+    return {m_ui->lblSadr1->text(), m_ui->lblSadr2->text(), m_ui->lblSadr3->text(),
+            m_ui->lblCSZ->text()};
+}
 QString THeaderPanel::homePhoneText() const {
     return m_ui->lblHfone->text();
 }

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <array>
 #include <memory>
 
 namespace Ui {
@@ -66,6 +67,8 @@ public:
     QString indicationText() const;
     QString lastInrText() const;
     QString lastInrDateText() const;
+    // The official address as shown: the three street lines and the city line.
+    std::array<QString, 4> addressTexts() const;
     QString homePhoneText() const;
     QString workPhoneText() const;
     QString clinicText() const;

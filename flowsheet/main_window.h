@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/notes/note_texts.h"
 #include "flowsheet/entry/entry_services.h"
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
@@ -29,8 +30,14 @@ class TDemographicsTab;
 class TUtilitiesTab;
 class TExitTab;
 class TfrmHarlo;
+class TNoteEditor;
+class TConsultPanel;
 class THeaderPanel;
 class TPreferencesTab;
+class ReportSystem;
+class TLetterGroups;
+struct LetterInputs;
+enum class LetterKind;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
 // the help viewer and the splash window belong to the layer above.
@@ -98,6 +105,11 @@ public:
     NewEntryTab& NewEntryPage() const;
     OutsideLabTab& OutsideLabPage() const;
     TExitTab& ExitTab() const;
+    TLetterGroups& Letters() const;
+    // The progress note editor on the Exit tab, with the note of this run; the completion
+    // finishes the note through it (FinishNote) and asks it for the ordering permission
+    // (CheckOrderingPermission with its Picker()).
+    TNoteEditor& NoteEditor() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
@@ -190,6 +202,18 @@ private:
     double clinicPillStrength() const;
     void setStaysOnTop(bool onTop);
     void attachExitTab();
+    // The letter groups in the Exit tab's dialog area, with the two letter buttons.
+    void attachLetters();
+    // "Missed &Appointment " and "Completed &Visit".
+    void openLetter(LetterKind kind);
+    // What the letters print: the clinic's letter values, the header, the visit's dosing and
+    // next draw, at this moment.
+    LetterInputs letterInputs() const;
+    // The note editor and the consult panel on the Exit tab, and what they read of the window.
+    void attachNoteEditor();
+    NoteInputs noteInputs() const;
+    // A discharge note was created: the patient is discharged from the clinic.
+    void checkDischargedFromClinic();
     void endProgram();
     // "TOLV1 UNLOCK" when the load locked the record.
     void releaseRecord();
@@ -232,9 +256,15 @@ private:
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
     QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;
+    std::unique_ptr<ReportSystem> m_reports;
+    TLetterGroups* m_letters = nullptr; // in the Exit tab's dialog area
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back
+
+    // Dialog groups of the Exit tab.
+    TNoteEditor* m_noteEditor = nullptr;
+    TConsultPanel* m_consultPanel = nullptr;
 };
 
 } // namespace tolvane

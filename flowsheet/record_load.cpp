@@ -51,6 +51,7 @@ void RecordLoad::readLabValuesAndContacts() {
     const LastHct hct =
         ReadLastHct(m_session.call(QStringLiteral("TOLV HCT"), {patient.patientNumber}));
     record.hctIsHemoglobin = hct.hemoglobin;
+    record.lastHct = hct;
     m_dem.showHct(hct);
 
     try {

@@ -44,6 +44,8 @@ struct PatientRecord {
     QString primaryIcd9;
     // Whether the last HCT is a hemoglobin (the note words it so).
     bool hctIsHemoglobin = false;
+    // The last HCT (or hemoglobin) with its date, as the Demographics tab shows it.
+    LastHct lastHct;
     // The chart's INRs and the header's last INR as read.
     LocalInrs localInrs;
     OutsideInrs outsideInrs;

@@ -4,6 +4,7 @@
 #include "exit_choices.h"
 #include "new_entry.h"
 #include "outside_lab.h"
+#include "visit_letter.h"
 
 #include <QString>
 
@@ -24,9 +25,11 @@ struct Visit {
     PendingComplication complication;
     // The next draw date and time, the callback, the lab orders and the encounter (Exit tab).
     ExitChoices exitChoices;
+    // The instructions of the last letter printed (Exit tab, letters).
+    VisitLetter letter;
 
     // Each tab adds its part as one member of a type of its own, declared in a header of its
-    // own in this folder: the note and the letter text, the completion mode.
+    // own in this folder: the note, the completion mode.
 };
 
 } // namespace tolvane

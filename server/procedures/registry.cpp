@@ -113,6 +113,8 @@ const Registry& procedures() {
         registerComplicationProcedures(r);
         registerOrderProcedures(r);
         registerEncounterProcedures(r);
+        registerNoteProcedures(r);
+        registerConsultProcedures(r);
         registerUtilityProcedures(r);
         return r;
     }();

@@ -113,6 +113,8 @@ void registerFlowsheetProcedures(Registry& registry);
 void registerComplicationProcedures(Registry& registry);
 void registerOrderProcedures(Registry& registry);
 void registerEncounterProcedures(Registry& registry);
+void registerNoteProcedures(Registry& registry);
+void registerConsultProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);
 
 // How a call ended, for the log: answered; refused (unknown procedure, not signed on, outside

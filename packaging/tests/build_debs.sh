@@ -59,6 +59,10 @@ holds "$client" usr/bin/tolvane usr/bin/qzk-call \
     usr/share/man/man1/tolvane.1.gz usr/share/man/man1/qzk-call.1.gz \
     usr/share/tolvane/help/index.html \
     usr/share/doc/tolvane/copyright usr/share/doc/tolvane/changelog.gz
+# The letters' report files, once the project has them.
+for report in "$(dirname "$0")"/../../reports/*.rav; do
+    [ -e "$report" ] && holds "$client" "usr/share/tolvane/reports/$(basename "$report")"
+done
 lacks "$client" usr/bin/mondrel-sim etc/ usr/lib/systemd
 holds "$server" usr/bin/mondrel-sim \
     usr/lib/systemd/system/mondrel-sim.service \

@@ -35,7 +35,7 @@ for file in bin/tolvane bin/qzk-call bin/mondrel-sim \
     share/doc/tolvane/copyright share/doc/mondrel-sim/copyright; do
     [ -e "$prefix/usr/$file" ] || fail "$file is not installed"
 done
-for report in "$source"/reports/*; do
+for report in "$source"/reports/*.rav; do
     [ -e "$report" ] || continue
     [ -e "$prefix/usr/share/tolvane/reports/$(basename "$report")" ] ||
         fail "the report file $(basename "$report") is not installed"

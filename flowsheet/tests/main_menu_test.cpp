@@ -94,6 +94,26 @@ TEST_F(MainMenuTest, ViewCommandsShowTheirTabsFromTheKeyboard) {
     }
 }
 
+TEST_F(MainMenuTest, NoTabButTheFirstWithoutAClinic) {
+    AlertScript noParameters;
+    noParameters.answer(kIdOk);
+    RecordWindow w(site, "109");
+    activate(w);
+    ASSERT_EQ(w.header->clinicText(), "");
+    for (const char* action :
+         {"mnuPtPreferences", "mnuFlowSheet", "mnuEnterInformationTab", "mnuEnterOutsideLab",
+          "mnuNewFlowSheetEntry", "Complications1", "mnuExitTab", "mnuUtilities"}) {
+        AlertScript boxes;
+        boxes.answer(kIdOk);
+        w.find<QAction>(action)->trigger();
+        ASSERT_EQ(boxes.shown().size(), 1) << action;
+        EXPECT_EQ(boxes.shown()[0].caption, "Clinic Required") << action;
+        EXPECT_EQ(mainTab(w), w.find<QWidget>("tsDem")) << action;
+        // The box closed leaves the offscreen window inactive: its own focus is what counts.
+        EXPECT_EQ(w.window->focusWidget(), w.find<QWidget>("cbxSite")) << action;
+    }
+}
+
 TEST_F(MainMenuTest, ExitTabOfANewPatientKeepsTheFocus) {
     AlertScript newPatient;
     newPatient.answer(kIdYes);

@@ -113,6 +113,7 @@ const Registry& procedures() {
         registerOrderProcedures(r);
         registerEncounterProcedures(r);
         registerUtilityProcedures(r);
+        registerVisitProcedures(r);
         return r;
     }();
     return registry;

@@ -113,6 +113,7 @@ void registerFlowsheetProcedures(Registry& registry);
 void registerOrderProcedures(Registry& registry);
 void registerEncounterProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);
+void registerVisitProcedures(Registry& registry);
 
 // Runs one call: checks sign-on and context, converts the texts at the wire boundary, and
 // frames the reply. Never throws for anything a client sends.

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace tolvane {
@@ -54,7 +55,8 @@ TDemographicsTab::TDemographicsTab(QWidget* parent)
     m_ui->pnlRemind->setPalette(yellow);
     m_ui->dtpRemind->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
     m_ui->chrtINR->setFocusPolicy(Qt::ClickFocus);
-    m_ui->lblTTR->setText(TtrText({}, QString()));
+    m_ui->lblTTR->setToolTip(Qt::convertFromPlainText(TtrMethodText(), Qt::WhiteSpaceNormal));
+    updateTtr();
 
     connect(m_ui->btnSwitch, &QPushButton::clicked, this, &TDemographicsTab::btnSwitchClick);
     connect(m_ui->btnRemind, &QPushButton::clicked, this, &TDemographicsTab::btnRemindClick);
@@ -87,6 +89,10 @@ void TDemographicsTab::showHct(const LastHct& hct) {
     m_ui->gbxLastHCT->setTitle(hct.caption());
 }
 
+QString TDemographicsTab::hctDateText() const {
+    return m_ui->lblHCTdate->text();
+}
+
 void TDemographicsTab::showChart() {
     const PatientRecord& record = *m_session.record;
     m_ui->chrtINR->setPoints(ChartPoints(record.localInrs.points, record.outsideInrs.points));
@@ -96,9 +102,8 @@ void TDemographicsTab::showChart() {
 }
 
 void TDemographicsTab::setGoal(const QString& goal) {
-    m_goal = goal;
+    // The time in range is measured against the goals the entries carry, not this one.
     m_ui->chrtINR->setGoal(goal);
-    updateTtr();
 }
 
 void TDemographicsTab::goalChangedByUser(const QString& goal) {
@@ -107,7 +112,10 @@ void TDemographicsTab::goalChangedByUser(const QString& goal) {
 }
 
 void TDemographicsTab::updateTtr() {
-    m_ui->lblTTR->setText(TtrText(m_ui->chrtINR->points(), m_goal));
+    static const VisitGoals kNone;
+    const VisitGoals& goals = m_session.record ? m_session.record->visitGoals : kNone;
+    m_ui->lblTTR->setText(
+        TtrText(m_ui->chrtINR->points(), goals, {today(), m_scope.stableOnly}));
 }
 
 QString TDemographicsTab::ttrText() const {
@@ -120,6 +128,8 @@ void TDemographicsTab::readPercentInGoal() {
     m_ui->gbxPC->setTitle(m_scope.caption());
     m_ui->lblPCgoal->setText(percent.percent);
     m_ui->lbldenom->setText(percent.denominator);
+    // Stable visits or all, as percent in goal counts them.
+    updateTtr();
 }
 
 void TDemographicsTab::btnSwitchClick() {

@@ -30,13 +30,16 @@ public:
 
     // The load fills the tab.
     void showHct(const LastHct& hct);
+    // The last HCT's date as shown (lblHCTdate).
+    QString hctDateText() const;
     // The chart from the record's local and outside INRs.
     void showChart();
-    // The goal the chart (title and band) and the time in range are measured against.
+    // The goal the chart shows (title and band).
     void setGoal(const QString& goal);
     // The user changed the goal: percent in goal was figured against the old one.
     void goalChangedByUser(const QString& goal);
-    // "TOLV1 PCGOAL" for the scope the group shows (stable visits at load).
+    // "TOLV1 PCGOAL" for the scope the group shows (stable visits at load); the time in range
+    // follows the same scope.
     void readPercentInGoal();
     void showShowRate(const ShowRate& rate);
     // The reminder lines and date of the record.
@@ -74,7 +77,6 @@ private:
     std::unique_ptr<Ui::TDemographicsTab> const m_ui;
     RecordSession m_session;
     PercentInGoalScope m_scope;
-    QString m_goal;
 };
 
 } // namespace tolvane

@@ -10,6 +10,7 @@
 #include "ui_flowsheet_tab.h"
 
 #include <QHeaderView>
+#include <QTextDocument>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -164,7 +165,10 @@ void FlowsheetTab::setRow(int entry) {
         }
         item->setText(cells[column]);
         // A cut-off notice can still be read in full.
-        item->setToolTip(column == colNotice ? cells[column] : QString());
+        // Tool tips take markup; a notice shows as typed.
+        item->setToolTip(column == colNotice && !cells[column].isEmpty()
+                             ? Qt::convertFromPlainText(cells[column], Qt::WhiteSpaceNormal)
+                             : QString());
     }
 }
 

@@ -91,6 +91,8 @@ void MarkRequired(QWidget* control, QWidget* label) {
 THeaderPanel::THeaderPanel(QWidget* parent)
     : QFrame(parent), m_ui(std::make_unique<Ui::THeaderPanel>()) {
     m_ui->setupUi(this);
+    // The header keeps the height its texts need; what a tab shows finds its room in the tab.
+    setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
     QFont name = m_ui->lblPname->font();
     name.setBold(true);
@@ -173,13 +175,27 @@ bool THeaderPanel::ApplyClinicConfiguration() {
     if (!config) {
         AlertBox(QStringLiteral("Tolvane Parameters must be set prior to using this program."),
                  QStringLiteral("Configuration Required"), kMbIconError);
+        // Chosen after a clinic with parameters: nothing of that clinic's settings may stay in
+        // use under this one's key.
+        if (record.config) {
+            record.config.reset();
+            record.clinicName.clear();
+            showClinicSettings();
+        }
         return false;
     }
     record.config = *config;
     record.clinicName = config->clinicName;
     m_ui->cbxSite->selectIndex(m_ui->cbxSite->indexOfPiece(1, config->clinicName));
+    showClinicSettings();
+    return true;
+}
 
-    record.indicationCaptions = IndicationCaptionsFor(&*config, patient.newPatient);
+void THeaderPanel::showClinicSettings() {
+    PatientRecord& record = *m_session.record;
+    record.indicationCaptions =
+        IndicationCaptionsFor(record.config ? &*record.config : nullptr,
+                              m_session.patient->newPatient);
     const IndicationCaptions& captions = record.indicationCaptions;
     m_ui->lblAutoPrimIndicCap->setVisible(captions.autoPrimaryShown);
     m_ui->lblAutoPrimIndic->setVisible(captions.autoPrimaryShown);
@@ -188,7 +204,6 @@ bool THeaderPanel::ApplyClinicConfiguration() {
 
     readIndications();
     Q_EMIT clinicConfigurationApplied();
-    return true;
 }
 
 void THeaderPanel::readIndications() {
@@ -208,6 +223,14 @@ void THeaderPanel::readIndications() {
 void THeaderPanel::showLastInr(const HeaderInr& inr) {
     m_ui->lblINRval->setText(inr.value);
     m_ui->lblINRdt->setText(inr.date);
+    // An empty date has nothing for a screen reader to read.
+    if (inr.date.isEmpty()) {
+        SetReaderTabStop(m_ui->lblINRdt, false);
+    }
+}
+
+void THeaderPanel::setLastInrCaption(const QString& caption) {
+    m_ui->lblLastINR->setText(caption);
 }
 
 void THeaderPanel::showContact(const ContactAddress& address, const Telephones& phones) {

@@ -35,9 +35,12 @@ public:
     void showPatient(const PatientContext& patient);
     void setClinics(const ClinicList& clinics);
     // Reads the clinic's configuration and indications and applies them; false when the
-    // clinic has no parameters (the load goes on without them).
+    // clinic has no parameters (the load goes on without them; a clinic chosen later then
+    // drops every setting of the one before).
     bool ApplyClinicConfiguration();
     void showLastInr(const HeaderInr& inr);
+    // The caption before the last INR: "Last INR:", or "Old INR:" for a historical entry.
+    void setLastInrCaption(const QString& caption);
     void showContact(const ContactAddress& address, const Telephones& phones);
     // Goal and indication from the record header; the indication box selects the entry that
     // begins with the recorded text and runs its change.
@@ -82,7 +85,8 @@ Q_SIGNALS:
     void goalChangedByUser(const QString& goal);
     // The primary ICD-9 code of the encounter group.
     void primaryIcd9Changed(const QString& code);
-    // The clinic configuration was applied (again): the tabs take their settings from it.
+    // The clinic configuration was applied (again), or dropped for a clinic without
+    // parameters: the tabs take their settings from the record's configuration.
     void clinicConfigurationApplied();
     // The user picked another clinic and its configuration is in place.
     void clinicChosen();
@@ -93,6 +97,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The indication captions and list for the configuration held (none: a clinic without
+    // parameters); the tabs are told to take their settings from it.
+    void showClinicSettings();
     void readIndications();
     void setPrimaryIcd9(const QString& code);
     void showOwnBox(QWidget* box, QWidget* first);

@@ -116,7 +116,8 @@ void TInrChart::setAxisMaximum(double maximum) {
 }
 
 void TInrChart::setGoal(const QString& goal) {
-    chart()->setTitle(ChartTitle(goal));
+    // The chart's title takes markup; a typed goal shows as typed.
+    chart()->setTitle(ChartTitle(goal).toHtmlEscaped());
     m_band = ReadGoalRange(goal);
     if (m_band && m_band->low > m_band->high) {
         std::swap(m_band->low, m_band->high);

@@ -5,6 +5,8 @@
 #include "common/call_layer.h"
 #include "encounter/harlo_dialog.h"
 #include "flowsheet/demographics_tab.h"
+#include "flowsheet/entry/new_entry_tab.h"
+#include "flowsheet/entry/outside_lab_tab.h"
 #include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
@@ -16,7 +18,8 @@
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QPushButton>
+#include <QGuiApplication>
+#include <QWindow>
 #include <exception>
 
 namespace tolvane {
@@ -25,8 +28,6 @@ namespace {
 
 const QString kApplicationContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
 const QString kProgrammerKey = QStringLiteral("ZRPROGMODE");
-// The hospital's own laboratory: an entry from there is no outside lab result.
-const QString kOwnLaboratory = QStringLiteral("NerithMC");
 
 } // namespace
 
@@ -74,6 +75,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     LinkHeaderAndDemographics(*m_ui->pnlTop, *m_ui->tsDem);
     connect(m_ui->pnlTop, &THeaderPanel::normalLevelWanted, this, [this] { setStaysOnTop(false); });
     connect(m_ui->tsDem, &TDemographicsTab::exitRequested, this, &TfrmTolvane::close);
+    setUpEntryPages();
     // The Exit tab follows the clinic and the indication the header shows.
     attachExitTab();
     connect(m_ui->pnlTop, &THeaderPanel::clinicConfigurationApplied, m_ui->tsExit,
@@ -124,9 +126,17 @@ bool TfrmTolvane::FormCreate() {
     };
     m_loading = true;
     for (const LoadStep step : kSteps) {
-        const Step result = (this->*step)();
+        Step result = Step::next;
+        try {
+            result = (this->*step)();
+        } catch (...) {
+            m_loading = false;
+            releaseLockOfFailedLoad();
+            throw;
+        }
         // A time-out while a message of the load waited has closed the program meanwhile.
         if (m_programEnded || result == Step::endProgram) {
+            releaseLockOfFailedLoad();
             // The entry point ends the program; no event loop runs that needs stopping.
             m_loading = false;
             if (!m_programEnded && m_services.stopTimeout) {
@@ -149,7 +159,6 @@ TfrmTolvane::Step TfrmTolvane::beginLoad() {
     m_record = PatientRecord();
     m_visit = Visit();
     m_recordLocked = false;
-    m_outsideLabLocation.clear();
     m_history = History();
     m_flowTab->showHistory(nullptr);
     attachExitTab();
@@ -208,6 +217,10 @@ TfrmTolvane::Step TfrmTolvane::readPatient() {
     }
     m_patient = *patient;
     m_ui->pnlTop->showPatient(m_patient);
+    // The outside lab's date starts as the visit date (today when the server sent none that
+    // can be read); the complication date is today.
+    const QDate visitDate = m_patient.visitDateValue(today());
+    m_outsideLabTab->setLabDate(visitDate.isValid() ? visitDate : today());
     if (m_services.setTimeoutInterval) {
         m_services.setTimeoutInterval(qint64(m_patient.idleTimeoutSeconds) * 1000);
     }
@@ -286,8 +299,29 @@ TfrmTolvane::Step TfrmTolvane::readRecordAndLock() {
     }
     m_calls.CallRemote(QStringLiteral("TOLV1 LOCK"),
                        {m_patient.patientNumber + '^' + m_patient.userNumber});
+    // Lost to another user between the record and the lock: theirs is never released here.
+    const RecordLock taken = ReadLockAnswer(m_calls.Results());
+    if (taken.inUse) {
+        AlertBox(RecordLockedMessage(m_patient.patientName, taken.holder),
+                 QStringLiteral("Chart Unavailable"), kMbIconError);
+        return Step::endProgram;
+    }
     m_recordLocked = true;
+    m_outsideLabTab->takeRecordHeader(m_record.header);
     return Step::next;
+}
+
+void TfrmTolvane::releaseLockOfFailedLoad() {
+    if (!m_recordLocked) {
+        return;
+    }
+    m_recordLocked = false;
+    try {
+        m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
+    } catch (const std::exception&) {
+        // The failure that ended the load is the one reported; a link that is gone cannot
+        // release the lock anyway.
+    }
 }
 
 TfrmTolvane::Step TfrmTolvane::readHistory() {
@@ -309,8 +343,18 @@ TfrmTolvane::Step TfrmTolvane::allowPersonsMessages() {
 }
 
 TfrmTolvane::Step TfrmTolvane::takeLastEntry() {
-    // The outside-lab fields and the initial dosing come from the history's last entry once
-    // the entry pages exist.
+    if (m_patient.newPatient) {
+        return Step::next;
+    }
+    if (m_history.isEmpty()) {
+        // Nothing filed yet: one tablet a day at the clinic's strength, as for a last entry
+        // without milligrams.
+        m_newEntryTab->startFromLastEntry(EntryLine(), clinicPillStrength());
+        return Step::next;
+    }
+    const EntryLine& last = m_history.entryLines()[m_history.lastEntry()];
+    m_outsideLabTab->takeLastEntry(last);
+    m_newEntryTab->startFromLastEntry(last, clinicPillStrength());
     return Step::next;
 }
 
@@ -334,8 +378,9 @@ TfrmTolvane::Step TfrmTolvane::showNextDraw() {
 }
 
 TfrmTolvane::Step TfrmTolvane::suggestNewPatientDosing() {
-    // A new patient's suggested daily dosing, from the clinic's default pill strength, is the
-    // new-entry page's once it exists ("Suggested Daily Dosing").
+    if (m_patient.newPatient) {
+        m_newEntryTab->startNewPatient(clinicPillStrength());
+    }
     return Step::next;
 }
 
@@ -346,12 +391,12 @@ TfrmTolvane::Step TfrmTolvane::buildSalutation() {
 
 TfrmTolvane::Step TfrmTolvane::readOutsideInrsAndPercentInGoal() {
     // A new patient has no history: the text is then the bare "^".
-    m_recordLoad->readOutsideInrsAndPercentInGoal(m_history.recentInrText());
+    m_recordLoad->readOutsideInrsAndPercentInGoal(m_history);
     return Step::next;
 }
 
 TfrmTolvane::Step TfrmTolvane::refreshNewEntry() {
-    // The new-entry page's summary refresh ("&Update") once that page exists.
+    m_newEntryTab->btnNEntryClick();
     return Step::next;
 }
 
@@ -372,6 +417,7 @@ TfrmTolvane::Step TfrmTolvane::disableMissedAppointmentLetter() {
 
 TfrmTolvane::Step TfrmTolvane::makeTextsTabStops() {
     m_recordLoad->makeTextsTabStops();
+    m_newEntryTab->makeTextsTabStops();
     return Step::next;
 }
 
@@ -383,8 +429,12 @@ TfrmTolvane::Step TfrmTolvane::finishLoad() {
 
 bool TfrmTolvane::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::WindowActivate && !m_activating) {
+    // Back from one of this program's own boxes is no activation: it would move the page the
+    // user works on.
+    if (event->type() == QEvent::WindowActivate && !m_activating &&
+        (!m_activatedOnce || !m_focusWasInOwnWindow)) {
         m_activating = true;
+        m_activatedOnce = true;
         FormActivate();
         m_activating = false;
     }
@@ -410,9 +460,9 @@ void TfrmTolvane::showDueReminder() {
 }
 
 void TfrmTolvane::selectEntryPage() {
-    const bool outsideLab =
-        !m_outsideLabLocation.isEmpty() && m_outsideLabLocation != kOwnLaboratory;
-    m_ui->pcInfo->setCurrentWidget(outsideLab ? m_ui->tsOLD : m_ui->tsNewFSEntry);
+    m_newEntryTab->btnNEntryClick();
+    m_ui->pcInfo->setCurrentWidget(
+        NamesOutsideLab(m_outsideLabTab->locationText()) ? m_ui->tsOLD : m_ui->tsNewFSEntry);
 }
 
 bool TfrmTolvane::StaysOnTop() const {
@@ -518,9 +568,7 @@ void TfrmTolvane::pcMainChange(int index) {
         return;
     }
     if (left == m_ui->tsFlow && shown != m_ui->tsFlow) {
-        // The daily dosing of the new entry is changing while its button offers "&OK".
-        const auto* dosing = findChild<QPushButton*>(QStringLiteral("btnDD"));
-        if (!m_flowTab->tsFlowExit(dosing != nullptr && dosing->text() == QLatin1String("&OK"))) {
+        if (!m_flowTab->tsFlowExit(m_newEntryTab->dailyDosingOpen())) {
             m_returningToTab = true;
             m_ui->pcMain->setCurrentWidget(m_ui->tsFlow);
             m_returningToTab = false;
@@ -542,6 +590,109 @@ void TfrmTolvane::pcMainChange(int index) {
     }
 }
 
+void TfrmTolvane::pcInfoChange(int index) {
+    if (m_ui->pcInfo->widget(index) == m_ui->tsNewFSEntry) {
+        m_newEntryTab->btnNEntryClick();
+    }
+}
+
+void TfrmTolvane::showEntryPage(EntryPage page) {
+    QWidget* const target = page == EntryPage::outsideLab ? m_ui->tsOLD
+                            : page == EntryPage::newEntry ? m_ui->tsNewFSEntry
+                                                          : m_ui->tsHidden;
+    if (m_ui->pcInfo->currentWidget() == target) {
+        pcInfoChange(m_ui->pcInfo->currentIndex());
+        return;
+    }
+    m_ui->pcInfo->setCurrentWidget(target);
+}
+
+void TfrmTolvane::newEntryAccepted() {
+    if (m_visit.outsideLab.accepted) {
+        showEntryPage(EntryPage::complete);
+    } else {
+        showEntryPage(m_outsideLabTab->locationText().isEmpty() ? EntryPage::complete
+                                                                : EntryPage::outsideLab);
+    }
+}
+
+void TfrmTolvane::outsideLabAccepted() {
+    showEntryPage(m_visit.newEntry.accepted ? EntryPage::complete : EntryPage::newEntry);
+}
+
+void TfrmTolvane::mnuEnterInformationClick() {
+    m_ui->pcMain->setCurrentWidget(m_ui->tsInfo);
+    m_ui->tsInfo->setFocus();
+}
+
+void TfrmTolvane::mnuEnterOutsideLabClick() {
+    mnuEnterInformationClick();
+    showEntryPage(EntryPage::outsideLab);
+}
+
+void TfrmTolvane::mnuNewFlowSheetEntryClick() {
+    mnuEnterInformationClick();
+    showEntryPage(EntryPage::newEntry);
+}
+
+double TfrmTolvane::clinicPillStrength() const {
+    return m_record.config ? m_record.config->defaultPillStrength : kDefaultPillStrength;
+}
+
+EntryServices TfrmTolvane::entryServices() {
+    THeaderPanel* header = m_ui->pnlTop;
+    TDemographicsTab* dem = m_ui->tsDem;
+    EntryServices services;
+    services.patient = &m_patient;
+    services.today = [this] { return today(); };
+    services.headerInr = [header] {
+        return HeaderInr{header->lastInrText(), header->lastInrDateText()};
+    };
+    services.showHeaderInr = [header](const HeaderInr& inr) { header->showLastInr(inr); };
+    services.colourHeaderInr = [header] { header->ColourLastInr(); };
+    services.setLastInrCaption = [header](const QString& caption) {
+        header->setLastInrCaption(caption);
+    };
+    services.hctDate = [dem] { return dem->hctDateText(); };
+    services.showHct = [this, dem](const QString& value, const QString& date) {
+        // The last value is now a hematocrit, whatever the lab reported before.
+        m_record.hctIsHemoglobin = false;
+        dem->showHct({value, date, false});
+    };
+    services.resumesTempSave = [this] { return m_record.header.resumesTempSave(); };
+    return services;
+}
+
+void TfrmTolvane::setUpEntryPages() {
+    m_outsideLabTab = new OutsideLabTab(m_ui->tsOLD);
+    m_ui->layOLD->addWidget(m_outsideLabTab);
+    m_ui->tsOLD->setFocusProxy(m_outsideLabTab);
+    m_newEntryTab = new NewEntryTab(m_ui->tsNewFSEntry);
+    m_ui->layNewFSEntry->addWidget(m_newEntryTab);
+    m_ui->tsNewFSEntry->setFocusProxy(m_newEntryTab);
+    m_outsideLabTab->attach(m_visit, entryServices());
+    m_newEntryTab->attach(m_visit, entryServices());
+
+    connect(m_ui->pcInfo, &QTabWidget::currentChanged, this, &TfrmTolvane::pcInfoChange);
+    connect(m_newEntryTab, &NewEntryTab::entryAccepted, this, &TfrmTolvane::newEntryAccepted);
+    connect(m_outsideLabTab, &OutsideLabTab::labDataAccepted, this,
+            &TfrmTolvane::outsideLabAccepted);
+    connect(m_outsideLabTab, &OutsideLabTab::pageWanted, this, &TfrmTolvane::showEntryPage);
+    connect(m_outsideLabTab, &OutsideLabTab::historicalEntryChanged, m_ui->tsExit,
+            &TExitTab::setHistoricalEntry);
+    connect(m_outsideLabTab, &OutsideLabTab::outsideInrAccepted, m_ui->tsExit,
+            &TExitTab::outsideInrAccepted);
+    connect(m_ui->pnlTop, &THeaderPanel::clinicChosen, this,
+            [this] { m_newEntryTab->clinicChosen(clinicPillStrength()); });
+    connect(m_ui->mnuEnterOutsideLab, &QAction::triggered, this,
+            &TfrmTolvane::mnuEnterOutsideLabClick);
+    connect(m_ui->mnuNewFlowSheetEntry, &QAction::triggered, this,
+            &TfrmTolvane::mnuNewFlowSheetEntryClick);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        m_focusWasInOwnWindow = focus != nullptr && focus != windowHandle();
+    });
+}
+
 void TfrmTolvane::mnuAboutClick() {
     if (m_services.showAbout) {
         m_services.showAbout(this);
@@ -554,6 +705,14 @@ THeaderPanel& TfrmTolvane::Header() const {
 
 TDemographicsTab& TfrmTolvane::Demographics() const {
     return *m_ui->tsDem;
+}
+
+NewEntryTab& TfrmTolvane::NewEntryPage() const {
+    return *m_newEntryTab;
+}
+
+OutsideLabTab& TfrmTolvane::OutsideLabPage() const {
+    return *m_outsideLabTab;
 }
 
 RecordSession TfrmTolvane::recordSession() {

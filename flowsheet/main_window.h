@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flowsheet/entry/entry_services.h"
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
@@ -19,6 +20,8 @@ namespace tolvane {
 
 class CallLayer;
 class FlowsheetTab;
+class NewEntryTab;
+class OutsideLabTab;
 class RecordLoad;
 class TDemographicsTab;
 class TUtilitiesTab;
@@ -84,6 +87,9 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    // The sub-tabs "New Flow Sheet Entry" and "Enter Outside Lab Data".
+    NewEntryTab& NewEntryPage() const;
+    OutsideLabTab& OutsideLabPage() const;
     TExitTab& ExitTab() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
@@ -100,6 +106,9 @@ public:
     void mnuHelpBrokerClick();
     void mnuAboutClick();
     void mnuFlowSheetClick();
+    void mnuEnterInformationClick();
+    void mnuEnterOutsideLabClick();
+    void mnuNewFlowSheetEntryClick();
     void mnuUtilitiesClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
@@ -145,15 +154,26 @@ private:
     Step disableMissedAppointmentLetter();
     Step makeTextsTabStops();
     Step finishLoad();
+    // A load that ends after it took the lock releases it before the program ends.
+    void releaseLockOfFailedLoad();
 
     // Activation, step by step.
     void returnToNormalLevel();
     void showDueReminder();
     void selectEntryPage();
 
-    // The tab rules that run when the main tab changes.
+    // The tab rules that run when the main tab or the sub-tab of "Enter Information" changes.
     void pcMainChange(int index);
-
+    void pcInfoChange(int index);
+    // A sub-tab of "Enter Information" made active; the new entry's summary is refreshed
+    // whenever its page is shown, also when it was already.
+    void showEntryPage(EntryPage page);
+    // After the new entry's OK and the outside lab's OK: the page that comes next.
+    void newEntryAccepted();
+    void outsideLabAccepted();
+    void setUpEntryPages();
+    EntryServices entryServices();
+    double clinicPillStrength() const;
     void setStaysOnTop(bool onTop);
     void attachExitTab();
     void endProgram();
@@ -178,12 +198,16 @@ private:
     bool m_closeStepsDone = false;
     bool m_programEnded = false;
     bool m_activating = false;
-    // Where the last entry's outside lab result came from (empty: the local lab).
-    QString m_outsideLabLocation;
+    // Activation runs its steps when the window comes back from another program, not when
+    // one of this program's own boxes closes.
+    bool m_activatedOnce = false;
+    bool m_focusWasInOwnWindow = false;
     QString m_statusText;
 
-    FlowsheetTab* m_flowTab = nullptr; // on tsFlow
-    TUtilitiesTab* m_utilitiesTab = nullptr; // on tsSTAT
+    FlowsheetTab* m_flowTab = nullptr;        // on tsFlow
+    NewEntryTab* m_newEntryTab = nullptr;     // on tsNewFSEntry
+    OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
+    TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
     TfrmHarlo* m_harlo = nullptr;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change

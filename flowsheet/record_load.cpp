@@ -163,11 +163,12 @@ void RecordLoad::buildSalutation() {
     m_session.record->salutationName = SalutationName(patient.patientName, patient.sex);
 }
 
-void RecordLoad::readOutsideInrsAndPercentInGoal(const QString& recentInrText) {
+void RecordLoad::readOutsideInrsAndPercentInGoal(const History& history) {
     PatientRecord& record = *m_session.record;
+    record.visitGoals = VisitGoals(history, record.header.goal, today());
     try {
-        record.outsideInrs =
-            ReadOutsideInrs(m_session.call(QStringLiteral("TOLV1 OUTINR"), {recentInrText}));
+        record.outsideInrs = ReadOutsideInrs(
+            m_session.call(QStringLiteral("TOLV1 OUTINR"), {history.recentInrText()}));
         m_dem.showChart();
         const HeaderInr shown{m_header.lastInrText(), m_header.lastInrDateText()};
         const HeaderAfterOutside after =

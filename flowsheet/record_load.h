@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/record_session.h"
 
@@ -34,8 +35,9 @@ public:
     // A patient not yet in the file: required items marked, instructions shown.
     void setUpNewPatient();
     void buildSalutation();
-    // "TOLV1 OUTINR" with the history's recent INR text, then "TOLV1 PCGOAL".
-    void readOutsideInrsAndPercentInGoal(const QString& recentInrText);
+    // "TOLV1 OUTINR" with the history's recent INR text, then "TOLV1 PCGOAL" and the time in
+    // range, measured against the goals of the history's entries.
+    void readOutsideInrsAndPercentInGoal(const History& history);
     // "TOLV2 SHOWRATE".
     void readShowRate();
     // The last INR coloured against the goal, when there is one.

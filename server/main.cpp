@@ -1,5 +1,7 @@
 // mondrel-sim: the stand-in hospital server and its administration commands.
 #include "net/server.h"
+#include "procedures/signon_guard.h"
+#include "store/credentials.h"
 #include "store/demo_seed.h"
 #include "store/store.h"
 #include "store/users.h"
@@ -13,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -40,18 +43,21 @@ commands:
   set-keys        replace a user's security keys
   set-options     replace a user's options (application contexts)
   list-users      list the users with their keys and options
+  unlock-signon   lift the sign-on lock-out of a user or a client address
 
 "mondrel-sim COMMAND --help" explains one command.
 )";
 
 const std::map<std::string, std::string> kHelp = {
     {"serve", R"(usage: mondrel-sim serve --db FILE [--bind ADDRESS] [--port N] [--today YYYY-MM-DD]
-                        [--server-timeout SECONDS]
+                        [--server-timeout SECONDS] [--LIMIT VALUE ...]
 
 Listens for Tolvane and qzk-call on ADDRESS (default 127.0.0.1, loopback only) and port N
 (default 9200; 0 takes a free port, which is printed). --today fixes the server's date so
-runs are repeatable. --server-timeout (default 180) is how long a silent connection stays
-open; the client's keep-alive runs at 45 per cent of it. Stop with Ctrl-C.
+runs are repeatable. --server-timeout (default 180) is how long a connection may stay silent
+between messages; the client's keep-alive runs at 45 per cent of it. Stop with Ctrl-C.
+
+Limits (--NAME VALUE; the default in brackets):
 )"},
     {"init", R"(usage: mondrel-sim init --db FILE
 
@@ -102,7 +108,13 @@ Replaces the options the user holds, for example "TOLV ANTICOAGULATION CONTEXT".
 )"},
     {"list-users", R"(usage: mondrel-sim list-users --db FILE
 
-Lists the users: number, name, keys, options and divisions. Codes are never shown.
+Lists the users: number, name, keys, options, divisions and a sign-on lock-out. Codes are
+never shown.
+)"},
+    {"unlock-signon", R"(usage: mondrel-sim unlock-signon --db FILE (--user N | --address ADDRESS)
+
+Lifts the sign-on lock-out that failed sign-ons put on a user or on a client address, and
+forgets those failures, so the next sign-on is tried at once. Works while the server runs.
 )"},
 };
 
@@ -249,8 +261,39 @@ extern "C" void onSignal(int) {
     }
 }
 
+// The help of serve ends with the table of limits and their defaults.
+std::string helpText(const std::string& command) {
+    std::string text = kHelp.at(command);
+    if (command == "serve") {
+        const Limits defaults;
+        for (const NamedLimit& limit : namedLimits()) {
+            text += "  --" + std::string(limit.name) + " [" +
+                    std::to_string(defaults.*limit.member) + "]: " + std::string(limit.meaning) +
+                    "\n";
+        }
+    }
+    return text;
+}
+
+// Sockets are file descriptors: many connections need the soft limit raised to the hard one.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int serve(const Args& args) {
     ServeOptions options;
+    for (const NamedLimit& limit : namedLimits()) {
+        if (const auto value = args.get(std::string(limit.name))) {
+            if (const std::string problem = setLimit(options.settings.limits, limit.name, *value);
+                !problem.empty()) {
+                throw UsageError(problem);
+            }
+        }
+    }
     options.dbPath = args.require("db");
     options.bindAddress = args.get("bind").value_or("127.0.0.1");
     options.port = number(args.get("port").value_or("9200"), "--port");
@@ -264,6 +307,8 @@ int serve(const Args& args) {
         throw UsageError("--server-timeout must be at least 1 second");
     }
     openStore(options.dbPath); // fails here, clearly, rather than on the first connection
+    raiseDescriptorLimit();
+    setHashThreads(options.settings.limits.hashThreads);
     Server server(options);
     server.listen();
     g_server = &server;
@@ -429,18 +474,45 @@ int listUsers(const Args& args) {
         for (const Division& d : userDivisions(*db, id)) {
             divisions += (divisions.empty() ? "" : ",") + d.number + (d.isDefault ? "*" : "");
         }
-        std::printf("%lld\t%s\t%s%s\tkeys: %s\toptions: %s\tdivisions: %s\n",
+        const bool locked = signOnLockedUntil(*db, userKey(id)).has_value();
+        std::printf("%lld\t%s\t%s%s%s\tkeys: %s\toptions: %s\tdivisions: %s\n",
                     static_cast<long long>(id), users.text(1).c_str(), users.text(2).c_str(),
-                    users.integer(3) ? " (disabled)" : "", keys.c_str(), options.c_str(),
-                    divisions.c_str());
+                    users.integer(3) ? " (disabled)" : "", locked ? " (sign-on locked)" : "",
+                    keys.c_str(), options.c_str(), divisions.c_str());
     }
+    return 0;
+}
+
+int unlockSignOn(const Args& args) {
+    auto db = openStore(args.require("db"));
+    const auto address = args.get("address");
+    if (address.has_value() == args.get("user").has_value()) {
+        throw UsageError("give either --user or --address");
+    }
+    const std::string who = address ? "address " + *address : "user " + args.require("user");
+    const GuardKey key = address ? addressKey(*address) : userKey(userOption(*db, args));
+    Transaction tx(*db);
+    const bool lifted = liftSignOnLock(*db, key);
+    if (lifted) {
+        db->run("INSERT INTO audit(at, user_id, action, detail) VALUES (?, NULL, "
+                "'sign-on lock lifted', ?)",
+                Clock().stamp(), key.name);
+    }
+    tx.commit();
+    std::printf("%s\n", (lifted ? "sign-on of " + who + " unlocked"
+                                 : who + " had no failed sign-ons to forget")
+                            .c_str());
     return 0;
 }
 
 int runCommand(const std::string& command, int argc, char** argv) {
     const Args args = [&] {
         if (command == "serve") {
-            return parseArgs(argc, argv, {}, {"db", "bind", "port", "today", "server-timeout"});
+            std::vector<std::string> valued = {"db", "bind", "port", "today", "server-timeout"};
+            for (const NamedLimit& limit : namedLimits()) {
+                valued.emplace_back(limit.name);
+            }
+            return parseArgs(argc, argv, {}, valued);
         }
         if (command == "seed-demo") {
             return parseArgs(argc, argv, {"replace"}, {"db", "reports", "today", "variant"});
@@ -459,10 +531,13 @@ int runCommand(const std::string& command, int argc, char** argv) {
         if (command == "set-keys" || command == "set-options") {
             return parseArgs(argc, argv, {}, {"db", "user"});
         }
+        if (command == "unlock-signon") {
+            return parseArgs(argc, argv, {}, {"db", "user", "address"});
+        }
         return parseArgs(argc, argv, {}, {"db"});
     }();
     if (args.help) {
-        std::printf("%s", kHelp.at(command).c_str());
+        std::printf("%s", helpText(command).c_str());
         return 0;
     }
     if (!args.positional.empty() && command != "set-keys" && command != "set-options") {
@@ -489,6 +564,9 @@ int runCommand(const std::string& command, int argc, char** argv) {
     if (command == "set-keys" || command == "set-options") {
         return setListCommand(args, command == "set-keys");
     }
+    if (command == "unlock-signon") {
+        return unlockSignOn(args);
+    }
     return listUsers(args);
 }
 
@@ -514,7 +592,7 @@ int main(int argc, char** argv) {
         return runCommand(command, argc, argv);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "mondrel-sim %s: %s\n\n%s", command.c_str(), e.what(),
-                     kHelp.at(command).c_str());
+                     helpText(command).c_str());
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mondrel-sim %s: %s\n", command.c_str(), e.what());

@@ -338,6 +338,7 @@ PillStrengthExit DosingRules::leavePillStrength(const QString& text) {
     using Outcome = PillStrengthExit::Outcome;
     const QString typed = text.trimmed();
     if (m_dosing.newPatient && typed.isEmpty()) {
+        m_dosing.pillStrengthText = text;
         return {Outcome::required, std::nullopt};
     }
     // Passing through the box without changing it changes nothing.
@@ -349,6 +350,8 @@ PillStrengthExit DosingRules::leavePillStrength(const QString& text) {
         QStringLiteral("Please enter the strength in milligrams (e.g., %1).").arg(numberText(5));
     const std::optional<double> value = ReadTypedNumber(typed, m_locale);
     if (!typed.isEmpty() && (!value || *value < 0)) {
+        // The box keeps what was typed; the strength in use stays.
+        m_dosing.pillStrengthText = text;
         return {Outcome::refused,
                 problemOf(DosingProblem::Box::pillStrength, DosingRow::tablets, 0, name, text,
                           !value ? NotANumberText(text, name, 5, m_locale)

@@ -35,14 +35,15 @@ inline const QString kInitialPillStrengthText = QStringLiteral("10.0");
 // The dosing of this visit as its boxes show it. Texts are in the general number form of the
 // user (GeneralNumberText); strengths are milligrams per tablet.
 struct DailyDosing {
-    std::array<QString, kDaysOfWeek> tablets;            // edtCTSun .. edtCTSat
-    std::array<QString, kDaysOfWeek> milligrams;         // edtCMSun .. edtCMSat
-    QString tabletTotal;                                 // edtTotT
-    QString milligramTotal;                              // edtTotM: the total weekly dose
-    double pillStrength = 10;                            // current: all arithmetic uses it
-    double previousPillStrength = 0;                     // taken back by Cancel when above 0
-    double defaultPillStrength = kDefaultPillStrength;   // the clinic's
-    QString pillStrengthText = kInitialPillStrengthText; // edtPS as typed
+    std::array<QString, kDaysOfWeek> tablets;          // edtCTSun .. edtCTSat
+    std::array<QString, kDaysOfWeek> milligrams;       // edtCMSun .. edtCMSat
+    QString tabletTotal;                               // edtTotT
+    QString milligramTotal;                            // edtTotM: the total weekly dose
+    double pillStrength = 10;                          // current: all arithmetic uses it
+    double previousPillStrength = 0;                   // taken back by Cancel when above 0
+    double defaultPillStrength = kDefaultPillStrength; // the clinic's
+    // edtPS as shown: the strength in use, or what the user typed last (taken or not).
+    QString pillStrengthText = kInitialPillStrengthText;
     // Piece 7 of the history's last entry ("Sun|Mon|...|Sat"), for Cancel; empty when none.
     QString lastFiledMilligrams;
     bool newPatient = false;

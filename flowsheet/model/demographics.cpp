@@ -43,6 +43,13 @@ QString CutInrValue(const QString& value) {
     return cut;
 }
 
+InrLimit InrLimitOf(const QString& value) {
+    if (value.contains(QLatin1Char('>'))) {
+        return InrLimit::above;
+    }
+    return value.contains(QLatin1Char('<')) ? InrLimit::below : InrLimit::none;
+}
+
 LocalInrs ReadLocalInrs(const QStringList& answer) {
     LocalInrs result;
     QString latestDate;
@@ -57,7 +64,8 @@ LocalInrs ReadLocalInrs(const QStringList& answer) {
         const auto x = ReadDecimalNumber(CaretPiece(line, 4));
         if (*value >= 0 && x) {
             result.axisMaximum = std::max(result.axisMaximum, *value);
-            result.points.append({*x, *value, CaretPiece(line, 3), false});
+            result.points.append(
+                {*x, *value, CaretPiece(line, 3), false, InrLimitOf(CaretPiece(line, 1))});
         }
     }
     result.header.value = CutInrValue(CaretPiece(AnswerLine(answer, 1), 1));
@@ -79,7 +87,8 @@ OutsideInrs ReadOutsideInrs(const QStringList& answer) {
         }
         // The highest outside value sets the axis, so that none of them is cut off.
         result.axisMaximum = std::max(result.axisMaximum, *value);
-        result.points.append({*x, *value, CaretPiece(line, 3), true});
+        result.points.append(
+            {*x, *value, CaretPiece(line, 3), true, InrLimitOf(CaretPiece(line, 1))});
     }
     if (!answer.isEmpty()) {
         result.newest = {CaretPiece(answer.last(), 1), CaretPiece(answer.last(), 3)};

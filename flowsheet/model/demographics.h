@@ -24,12 +24,17 @@ struct LastHct {
 };
 LastHct ReadLastHct(const QStringList& answer);
 
+// A result the lab reported only as beyond what it can measure: ">" or "<" before the value.
+enum class InrLimit { none, above, below };
+InrLimit InrLimitOf(const QString& value);
+
 // One point of the INR chart; x is the date as days since 1970-01-01.
 struct InrPoint {
     double x = 0;
-    double y = 0;
+    double y = 0;  // the value without its sign
     QString label; // the date text
     bool outside = false;
+    InrLimit limit = InrLimit::none;
 
     bool operator==(const InrPoint&) const = default;
 };

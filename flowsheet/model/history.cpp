@@ -73,6 +73,9 @@ QString EntryLine::notice() const {
 QString EntryLine::enteredBy() const {
     return piece(10);
 }
+QString EntryLine::goal() const {
+    return piece(12);
+}
 QString EntryLine::visitCode() const {
     return piece(13);
 }

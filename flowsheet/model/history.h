@@ -42,6 +42,7 @@ public:
     QString dailyMilligrams() const; // piece 7: Sunday | ... | Saturday
     QString notice() const;          // piece 8
     QString enteredBy() const;       // piece 10
+    QString goal() const;            // piece 12, the INR goal of the visit
     QString visitCode() const;       // piece 13
 
     // The entry after a correction: its date, INR, notice and weekly dose replaced.

@@ -40,6 +40,14 @@ QString ShortDateOf(const QString& text, QDate today) {
     return date.isValid() ? ShortDateText(date) : text;
 }
 
+// ">8,0" as the header and the server have it: ">8.0".
+QString WireInr(const QString& inr) {
+    if (inr.startsWith(u'>') || inr.startsWith(u'<')) {
+        return inr.left(1) + WireNumberText(inr.mid(1));
+    }
+    return WireNumberText(inr);
+}
+
 } // namespace
 
 void TakeLastEntryLab(OutsideLab& lab, const EntryLine& lastEntry) {
@@ -110,7 +118,10 @@ OutsideLabAcceptance AcceptOutsideLab(const OutsideLabFields& boxes, const Outsi
         }
     }
 
-    const HeaderInr outside{boxes.inr, ShortDateText(boxes.date)};
+    result.taken = boxes;
+    result.taken.inr = WireInr(inr);
+    result.taken.hct = WireNumberText(hct);
+    const HeaderInr outside{result.taken.inr, ShortDateText(boxes.date)};
     if (!view.headerInr.date.isEmpty() && !inr.isEmpty()) {
         // Compared with the header as it was before the first outside INR, not with an
         // outside INR an earlier OK put there.

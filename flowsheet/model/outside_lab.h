@@ -73,6 +73,8 @@ struct OutsideLabView {
 struct OutsideLabAcceptance {
     // The boxes cannot be taken; nothing else applies and nothing changes.
     std::optional<OutsideLabRefusal> refusal;
+    // The boxes as OK takes them: trimmed, the INR and HCT with "." as decimal separator.
+    OutsideLabFields taken;
     // What the header's INR becomes; nothing: it stays.
     std::optional<HeaderInr> headerInr;
     // The header's INR to remember as it was before the first outside INR.

@@ -93,9 +93,18 @@ RecordLock ReadRecordLock(const QString& lockPiece) {
     return lock;
 }
 
+RecordLock ReadLockAnswer(const QStringList& answer) {
+    const QString line = answer.value(0);
+    if (CaretPiece(line, 1) == QLatin1String("1")) {
+        return {};
+    }
+    return {true, CaretPiece(line, 2)};
+}
+
 QString RecordLockedMessage(const QString& patientName, const QString& holder) {
     return QStringLiteral("Chart for ") + patientName +
-           QStringLiteral(" not accessible; in use by ") + holder + QLatin1Char('.');
+           QStringLiteral(" not accessible; in use by ") +
+           (holder.isEmpty() ? QStringLiteral("another user") : holder) + QLatin1Char('.');
 }
 
 } // namespace tolvane

@@ -60,7 +60,10 @@ struct RecordLock {
     QString holder;
 };
 RecordLock ReadRecordLock(const QString& lockPiece);
-// "Chart for <name> not accessible; in use by <holder>."
+// The answer of "TOLV1 LOCK": only "1" means this program now holds the lock; any other answer
+// is a lock someone else holds (the server names the holder after "^" when it can).
+RecordLock ReadLockAnswer(const QStringList& answer);
+// "Chart for <name> not accessible; in use by <holder>."; "another user" when none is named.
 QString RecordLockedMessage(const QString& patientName, const QString& holder);
 
 } // namespace tolvane

@@ -5,6 +5,7 @@
 #include "header_texts.h"
 #include "preferences.h"
 #include "record.h"
+#include "ttr.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,8 @@ struct PatientRecord {
     // The chart's INRs and the header's last INR as read.
     LocalInrs localInrs;
     OutsideInrs outsideInrs;
+    // The goal each flowsheet entry carries and the complex visits, for the time in range.
+    VisitGoals visitGoals;
     // Whether the newest outside INR is from a later day than the local one; nothing when no
     // comparison was made.
     std::optional<bool> outsideInrLater;

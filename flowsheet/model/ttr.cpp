@@ -1,6 +1,8 @@
 #include "ttr.h"
 
-#include <QMap>
+#include "common/date_text.h"
+#include "trailer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,19 +10,77 @@ namespace tolvane {
 
 namespace {
 
-// The length of the part of [0, 1] on which from + (to - from) * t lies within the goal.
-double FractionInRange(double from, double to, GoalRange goal) {
+qint64 DayNumber(QDate date) {
+    return QDate(1970, 1, 1).daysTo(date);
+}
+
+// The length of the part of [t0, 1] on which from + (to - from) * t lies within the goal.
+double FractionInRange(double from, double to, GoalRange goal, double t0) {
     if (from == to) {
-        return from >= goal.low && from <= goal.high ? 1.0 : 0.0;
+        return from >= goal.low && from <= goal.high ? 1.0 - t0 : 0.0;
     }
     const double a = (goal.low - from) / (to - from);
     const double b = (goal.high - from) / (to - from);
-    const double start = std::max(0.0, std::min(a, b));
+    const double start = std::max(t0, std::min(a, b));
     const double end = std::min(1.0, std::max(a, b));
     return end > start ? end - start : 0.0;
 }
 
+// A value reported beyond the lab's limit lies outside the goal on its side, however close the
+// limit is to the goal.
+double ValueAgainst(const InrPoint& point, GoalRange goal) {
+    switch (point.limit) {
+    case InrLimit::above:
+        return std::max(point.y, goal.high + kTtrBeyondLimitStep);
+    case InrLimit::below:
+        return std::min(point.y, goal.low - kTtrBeyondLimitStep);
+    case InrLimit::none:
+        break;
+    }
+    return point.y;
+}
+
+double DayValue(const QList<InrPoint>& points, GoalRange goal) {
+    double total = 0;
+    for (const InrPoint& point : points) {
+        total += ValueAgainst(point, goal);
+    }
+    return total / double(points.size());
+}
+
+std::optional<GoalRange> OrderedGoal(const QString& text) {
+    std::optional<GoalRange> goal = ReadGoalRange(text);
+    if (goal && goal->low > goal->high) {
+        std::swap(goal->low, goal->high);
+    }
+    return goal;
+}
+
 } // namespace
+
+VisitGoals::VisitGoals(const History& history, const QString& recordGoal, QDate today)
+    : m_recordGoal(OrderedGoal(recordGoal)) {
+    for (int entry = 0; entry < history.entryCount(); ++entry) {
+        const EntryLine& line = history.entryLines().at(entry);
+        const QDate date = ReadShortDate(line.dateText(), today);
+        if (!date.isValid()) {
+            continue;
+        }
+        const qint64 day = DayNumber(date);
+        m_entryGoals[day] = line.goal().isEmpty() ? m_recordGoal : OrderedGoal(line.goal());
+        if (SplitTrailer(history.TCommArr().at(entry)).trailer.contains(kComplexPatientLine)) {
+            m_complexDays.insert(day);
+        }
+    }
+}
+
+std::optional<GoalRange> VisitGoals::goalOn(qint64 day) const {
+    auto after = m_entryGoals.upperBound(day);
+    if (after == m_entryGoals.cbegin()) {
+        return m_recordGoal;
+    }
+    return std::prev(after).value();
+}
 
 int TtrResult::percent() const {
     if (totalDays <= 0) {
@@ -29,37 +89,36 @@ int TtrResult::percent() const {
     return int(std::floor(100.0 * daysInRange / totalDays + 0.5));
 }
 
-std::optional<TtrResult> RosendaalTtr(const QList<InrPoint>& inrs, GoalRange goal) {
-    if (goal.low > goal.high) {
-        std::swap(goal.low, goal.high);
-    }
-    struct Sum {
-        double total = 0;
-        int count = 0;
-    };
-    QMap<qint64, Sum> byDay; // sorted by day
+std::optional<TtrResult> RosendaalTtr(const QList<InrPoint>& inrs, const VisitGoals& goals,
+                                      const TtrScope& scope) {
+    const qint64 last = DayNumber(scope.today);
+    const qint64 first = DayNumber(scope.today.addMonths(-kTtrMonths));
+    QMap<qint64, QList<InrPoint>> byDay; // sorted by day
     for (const InrPoint& point : inrs) {
         if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
             continue;
         }
-        Sum& sum = byDay[qint64(std::llround(point.x))];
-        sum.total += point.y;
-        ++sum.count;
-    }
-    if (byDay.size() < 2) {
-        return std::nullopt;
-    }
-    TtrResult result;
-    auto previous = byDay.cbegin();
-    for (auto it = std::next(byDay.cbegin()); it != byDay.cend(); previous = it++) {
-        const qint64 days = it.key() - previous.key();
-        if (days > kTtrLongestGapDays) {
+        const qint64 day = std::llround(point.x);
+        if (day > last || (scope.stableOnly && goals.complexOn(day))) {
             continue;
         }
-        const double from = previous->total / previous->count;
-        const double to = it->total / it->count;
-        result.totalDays += int(days);
-        result.daysInRange += double(days) * FractionInRange(from, to, goal);
+        byDay[day].append(point);
+    }
+    TtrResult result;
+    for (auto it = byDay.cbegin(); it != byDay.cend() && std::next(it) != byDay.cend(); ++it) {
+        const auto next = std::next(it);
+        const qint64 days = next.key() - it.key();
+        const std::optional<GoalRange> goal = goals.goalOn(it.key());
+        if (next.key() <= first || days > kTtrLongestGapDays || !goal) {
+            continue;
+        }
+        // An interval that began before the period counts from the period's first day.
+        const qint64 start = std::max(it.key(), first);
+        const double t0 = double(start - it.key()) / double(days);
+        result.totalDays += int(next.key() - start);
+        result.daysInRange += double(days) * FractionInRange(DayValue(it.value(), *goal),
+                                                             DayValue(next.value(), *goal),
+                                                             *goal, t0);
     }
     if (result.totalDays == 0) {
         return std::nullopt;
@@ -67,15 +126,31 @@ std::optional<TtrResult> RosendaalTtr(const QList<InrPoint>& inrs, GoalRange goa
     return result;
 }
 
-QString TtrText(const QList<InrPoint>& inrs, const QString& goal) {
-    const auto range = ReadGoalRange(goal);
-    const auto ttr = range ? RosendaalTtr(inrs, *range) : std::nullopt;
+QString TtrText(const QList<InrPoint>& inrs, const VisitGoals& goals, const TtrScope& scope) {
+    const QString head = QStringLiteral("TTR (Rosendaal), last %1 months: ").arg(kTtrMonths);
+    const auto ttr = RosendaalTtr(inrs, goals, scope);
     if (!ttr) {
-        return QStringLiteral("TTR (Rosendaal): not enough data");
+        return head + QStringLiteral("not enough data");
     }
-    return QStringLiteral("TTR (Rosendaal): %1% of %2 days")
-        .arg(ttr->percent())
-        .arg(ttr->totalDays);
+    return head + QStringLiteral("%1 % of %2 days").arg(ttr->percent()).arg(ttr->totalDays);
+}
+
+QString TtrMethodText() {
+    return QStringLiteral(
+               "Time in therapeutic range by Rosendaal's method: between two INRs the value is "
+               "taken to change in a straight line, and the days on which that line lies "
+               "within the goal range are counted (a bound is in range).\n"
+               "Over the last %1 months; an interval that began earlier counts from the first "
+               "day of the period, and intervals longer than %2 days are left out.\n"
+               "Each interval is measured against the goal in force at its start: the goal of "
+               "the flowsheet entry of that day or before it (the record's goal before the "
+               "first entry).\n"
+               "A result reported beyond the lab's limit (\">10\", \"<0.8\") counts as out of "
+               "range on its side.\n"
+               "Like percent in goal, visits at which the patient was complex are left out "
+               "while the group shows stable visits; \"Switch\" includes them.")
+        .arg(kTtrMonths)
+        .arg(kTtrLongestGapDays);
 }
 
 } // namespace tolvane

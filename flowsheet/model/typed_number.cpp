@@ -54,6 +54,17 @@ std::optional<double> ReadTypedNumber(const QString& text, const QLocale& locale
     return ReadWith(typed, c);
 }
 
+QString WireNumberText(const QString& shown, const QLocale& locale) {
+    const QString typed = shown.trimmed();
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    if (ReadWith(typed, c) || !ReadTypedNumber(typed, locale)) {
+        return typed;
+    }
+    QString wire = typed;
+    return wire.replace(locale.decimalPoint(), QStringLiteral("."));
+}
+
 QString NotANumberText(const QString& text, const QString& boxName, double example,
                        const QLocale& locale) {
     return QStringLiteral("\"%1\" in \"%2\" is not a number.\r\nPlease enter a number such as %3.")

@@ -20,6 +20,11 @@ QString GeneralNumberText(double value, const QLocale& locale = UserNumberLocale
 std::optional<double> ReadTypedNumber(const QString& text,
                                       const QLocale& locale = UserNumberLocale());
 
+// A number as a box shows it, in the form the server stores and the header shows: "." as the
+// decimal separator ("2,5" typed with a German separator is "2.5"); a text that reads with "."
+// already, or that is no number, stays as it is.
+QString WireNumberText(const QString& shown, const QLocale& locale = UserNumberLocale());
+
 // The messages for a box whose text is no number, or a number below zero.
 QString NotANumberText(const QString& text, const QString& boxName, double example,
                        const QLocale& locale = UserNumberLocale());

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <map>
 
 using namespace tolvane;
@@ -79,7 +80,10 @@ protected:
         m_window.reset();
         m_calls.reset();
         m_server = std::make_unique<FakeServer>(
-            Site([answers = std::move(answers)](const Message& m) -> std::optional<std::string> {
+            Site([this, answers = std::move(answers)](const Message& m) -> std::optional<std::string> {
+                if (m.name == "TOLV1 LOCK") {
+                    m_lockSeen = true;
+                }
                 const auto found = answers.find(m.name);
                 if (found == answers.end()) {
                     return std::nullopt;
@@ -101,7 +105,8 @@ protected:
         services.closeSplash = [this] { ++m_splashCloses; };
         services.endProgram = [this] { ++m_programEnds; };
         services.reportError = [this](const QString& text) { m_errors << text; };
-        services.today = [] { return kToday; };
+        services.today = m_today ? m_today : [] { return kToday; };
+        m_lockSeen = false;
         m_intervals.clear();
         m_window = std::make_unique<TfrmTolvane>(*m_calls, std::move(services));
     }
@@ -120,6 +125,8 @@ protected:
     int m_splashCloses = 0;
     int m_programEnds = 0;
     QStringList m_errors;
+    std::function<QDate()> m_today; // unset: kToday
+    std::atomic<bool> m_lockSeen{false}; // the site was asked for the lock
 };
 
 // The load up to the user, the record load's reads before the record, and the figures after it.
@@ -190,6 +197,10 @@ TEST_F(StartUpTest, AnswersThatEndOrShapeTheLoad) {
          "Chart Unavailable",
          false,
          "TOLV1 ACDATA"},
+        // Another user took the lock after the record was read: only "1" makes it ours.
+        {"lock lost", "TOLV1 LOCK", {"0^HOLT,SIMON"}, "Chart Unavailable", false, "TOLV1 LOCK"},
+        {"lock refused unnamed", "TOLV1 LOCK", {"0"}, "Chart Unavailable", false, "TOLV1 LOCK"},
+        {"lock answers nothing", "TOLV1 LOCK", {}, "Chart Unavailable", false, "TOLV1 LOCK"},
     };
     for (const auto& c : cases) {
         Answers answers = PatientInFile();
@@ -208,6 +219,10 @@ TEST_F(StartUpTest, AnswersThatEndOrShapeTheLoad) {
             EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Critical) << c.what;
         }
         EXPECT_EQ(m_window->RecordLocked(), c.goesOn) << c.what;
+        if (!c.goesOn) {
+            m_window->close();
+            EXPECT_FALSE(calledProcedures().contains("TOLV1 UNLOCK")) << c.what;
+        }
     }
 }
 
@@ -236,6 +251,32 @@ TEST_F(StartUpTest, FailureTextsAreExact) {
     m_window->FormCreate();
     EXPECT_EQ(boxes.shown().at(2).text,
               "Chart for ANDERSEN,KARL not accessible; in use by O'HARA, PAT (x).");
+
+    answers = PatientInFile();
+    answers["TOLV1 LOCK"] = {"0^HOLT,SIMON"};
+    start(answers);
+    boxes.answer(kIdOk);
+    m_window->FormCreate();
+    EXPECT_EQ(boxes.shown().at(3).text,
+              "Chart for ANDERSEN,KARL not accessible; in use by HOLT,SIMON.");
+}
+
+TEST_F(StartUpTest, LoadThatFailsAfterTheLockReleasesIt) {
+    // Any failure after the lock, here one of the load's own while the link is still up.
+    m_today = [this]() -> QDate {
+        if (m_lockSeen) {
+            throw std::runtime_error("the history cannot be read");
+        }
+        return kToday;
+    };
+    start(PatientInFile());
+    EXPECT_THROW(m_window->FormCreate(), std::runtime_error);
+    EXPECT_EQ(calledProcedures().mid(calledProcedures().indexOf("TOLV1 LOCK")),
+              (QStringList{"TOLV1 LOCK", "TOLV1 FLOWTT", "TOLV1 UNLOCK"}));
+    EXPECT_FALSE(m_window->RecordLocked());
+    // Nothing is left to unlock when the window closes after all.
+    m_window->close();
+    EXPECT_EQ(calledProcedures().count("TOLV1 UNLOCK"), 1);
 }
 
 TEST_F(StartUpTest, IdleTimeOutThatIsNoNumberIs300Seconds) {

@@ -14,9 +14,13 @@
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -110,9 +114,15 @@ TEST_F(RecordLoadTest, ExistingPatientFillsTheHeaderAndTheTab) {
     EXPECT_EQ(Text(w, "lblHCT"), hct.value(0));
     EXPECT_EQ(Text(w, "lblHCTdate"), hct.value(1));
     EXPECT_EQ(w.find<QGroupBox>("gbxLastHCT")->title(), "Last HCT");
-    EXPECT_TRUE(Text(w, "lblTTR").startsWith("TTR (Rosendaal): "))
+    EXPECT_TRUE(Text(w, "lblTTR").startsWith("TTR (Rosendaal), last 12 months: "))
         << Text(w, "lblTTR").toStdString();
     EXPECT_TRUE(Text(w, "lblTTR").endsWith(" days"));
+    // Six years of history, of which the last twelve months count.
+    const int days = Text(w, "lblTTR").section(' ', -2, -2).toInt();
+    EXPECT_GT(days, 300);
+    EXPECT_LE(days, 366);
+    EXPECT_EQ(w.find<QLabel>("lblTTR")->toolTip(),
+              Qt::convertFromPlainText(TtrMethodText(), Qt::WhiteSpaceNormal));
 
     auto* chart = w.find<TInrChart>("chrtINR");
     ASSERT_EQ(chart->points().size(), inrs.size());
@@ -351,7 +361,7 @@ TEST(RecordLoadSites, LostConnectionWhileReadingInrsIsReportedAndTheLoadGoesOn) 
     ASSERT_TRUE(load.readClinicList());
     load.applyClinicConfiguration();
     load.readLabValuesAndContacts();
-    load.readOutsideInrsAndPercentInGoal("^");
+    load.readOutsideInrsAndPercentInGoal(History());
     ASSERT_EQ(boxes.captions(), (QStringList{"Connection Error", "Connection Error"}));
     EXPECT_EQ(boxes.shown()[0].text, "A problem was encountered communicating with the server.");
     EXPECT_EQ(boxes.shown()[1].text, "A problem was encountered communicating with the servers.");
@@ -397,6 +407,82 @@ TEST_F(RecordLoadTest, LastInrColouringAcrossTheDemoPatients) {
             EXPECT_EQ(Text(w, "lblINRval"), c.value) << c.patient;
         }
     }
+}
+
+TEST(RecordLoadSites, ServerTextsThatLookLikeMarkupShowAsTyped) {
+    DemoSite site({}, "UPDATE patients SET name = '<b>BELL</b>,MARGARET', street1 = '<i>77</i> "
+                      "Willow', city = '<u>Nerith</u>', home_phone = '<img src=x>' WHERE id = 102;"
+                      "UPDATE record_lines SET text = '<a href=\"x\">Claire</a>' "
+                      "WHERE patient_id = 102 AND kind = 'persons';"
+                      "UPDATE ac_records SET goal = '<b>2.5-3.5' WHERE patient_id = 102;");
+    RecordWindow w(site, "102");
+    const struct {
+        const char* label;
+        QString shows;
+    } cases[] = {
+        {"lblPname", "<b>BELL</b>,MARGARET "},
+        {"lblSadr1", "<i>77</i> Willow "},
+        {"lblHfone", "Home Phone: <img src=x> "},
+        {"lblPMsg", "<a href=\"x\">Claire</a>"},
+    };
+    for (const auto& c : cases) {
+        auto* label = w.find<QLabel>(c.label);
+        EXPECT_TRUE(label->text().contains(c.shows)) << c.label << ": " << label->text().toStdString();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.label;
+    }
+    EXPECT_TRUE(Text(w, "lblSadr2").contains("<u>Nerith</u>") || Text(w, "lblCSZ").contains("<u>"));
+    // Every label that shows what the server sent, filled here or not.
+    for (const char* label :
+         {"lblSSN", "lblComplex", "lblMSG", "lblSign", "lblTemp", "lblSadr2", "lblSadr3", "lblCSZ",
+          "lblWfone", "lblINRval", "lblINRdt", "lblAutoPrimIndic", "lbldenom", "lblPCgoal",
+          "lblTTR", "lblPctOfVisits", "lblRSR", "lblHCT", "lblHCTdate", "lblEditDuz"}) {
+        EXPECT_EQ(w.find<QLabel>(label)->textFormat(), Qt::PlainText) << label;
+    }
+    // The chart's title takes markup: the goal is escaped into it.
+    EXPECT_EQ(w.dem->chart()->chart()->title(), "INR  (Goal: &lt;b&gt;2.5-3.5)");
+}
+
+TEST_F(RecordLoadTest, ReminderPanelAndEditGroupFindTheirRoomInTheirTab) {
+    RecordWindow w(site, "102"); // the header's longest texts
+    {
+        Boxes due(1);
+        w.dem->ShowDueReminder();
+    }
+    w.window->resize(1024, 720); // the window's designed size
+    w.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    QCoreApplication::processEvents();
+    const int header = w.header->height();
+    const QScrollBar* persons = w.find<QScrollArea>("sbxPMsg")->verticalScrollBar();
+    ASSERT_FALSE(persons->isVisible());
+    auto* chart = w.find<QWidget>("chrtINR");
+    const int chartHeight = chart->height();
+
+    w.find<QPushButton>("btnRemind")->click();
+    QCoreApplication::processEvents();
+    // The panel opens beside the chart, which keeps its height and so its value labels.
+    auto* panel = w.find<QWidget>("pnlRemind");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_GE(panel->x(), chart->geometry().right());
+    EXPECT_EQ(chart->height(), chartHeight);
+    EXPECT_EQ(w.header->height(), header);
+    EXPECT_FALSE(persons->isVisible());
+    w.find<QPushButton>("btnRemCan")->click();
+
+    w.find<QTabWidget>("pcMain")->setCurrentWidget(w.find<QWidget>("tsFlow"));
+    {
+        Boxes selectRow(1);
+        w.find<QPushButton>("btnEdit")->click();
+    }
+    w.find<QTableWidget>("stgAC")->setCurrentCell(0, 0);
+    QCoreApplication::processEvents();
+    auto* edit = w.find<QWidget>("gbxEdit");
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(w.header->height(), header);
+    EXPECT_FALSE(persons->isVisible());
+    // The whole group is inside the tab.
+    const QWidget* tab = w.find<QWidget>("tsFlow");
+    EXPECT_TRUE(tab->rect().contains(QRect(edit->mapTo(tab, QPoint(0, 0)), edit->size())));
 }
 
 TEST_F(RecordLoadTest, PatientWithoutInrsHasNoPercentInGoal) {
@@ -564,19 +650,52 @@ TEST_F(RecordLoadTest, AnotherClinicBringsItsConfigurationAndVisitString) {
     EXPECT_EQ(Text(w, "lblIndication"), "Primary Indication:");
 }
 
+TEST_F(RecordLoadTest, AnotherClinicWithoutParametersKeepsNothingOfTheOneBefore) {
+    Boxes address(1);
+    RecordWindow w(site, "108"); // East: appointment times, an automatic primary indication
+    ASSERT_TRUE(w.record.config);
+    const QString autoCode = w.record.config->autoPrimaryIndicationCode;
+    // A clinic the list offers but whose parameters are gone by the time it is chosen.
+    auto* clinics = w.find<LookupComboBox>("cbxSite");
+    clinics->setLines(clinics->lines() +
+                      QStringList{"Cardiology Warfarin Clinic^3;Cardiology Warfarin Clinic"});
+    QSignalSpy applied(w.header, &THeaderPanel::clinicConfigurationApplied);
+    Boxes boxes(1);
+    Q_EMIT clinics->activated(clinics->indexOfPiece(1, "Cardiology Warfarin Clinic"));
+    ASSERT_EQ(boxes.captions(), QStringList{"Configuration Required"});
+    EXPECT_EQ(boxes.shown()[0].text, "Tolvane Parameters must be set prior to using this program.");
+    EXPECT_EQ(w.patient.clinicKey, "3;Cardiology Warfarin Clinic");
+    EXPECT_FALSE(w.record.config);
+    EXPECT_EQ(w.record.clinicName, "");
+    EXPECT_EQ(applied.size(), 1);
+    EXPECT_FALSE(w.find<QLabel>("lblAutoPrimIndic")->isVisibleTo(w.window.get()));
+    EXPECT_EQ(Text(w, "lblIndication"), "Primary Indication:");
+    // The East clinic's automatic indication is an indication like any other again.
+    const QStringList indications = w.find<LookupComboBox>("cbxIndic")->lines();
+    EXPECT_TRUE(std::any_of(indications.begin(), indications.end(), [&](const QString& line) {
+        return line.section('^', 1, 1) == autoCode;
+    }));
+}
+
 TEST_F(RecordLoadTest, SwitchTogglesStableAndAllVisits) {
     ScreenReaderScript reader;
     RecordWindow w(site, "102");
     const QStringList all = session.call("TOLV1 PCGOAL", {"102", ""}).value(0).split('^');
     reader.clear();
+    const QString stableTtr = Text(w, "lblTTR");
     w.find<QPushButton>("btnSwitch")->click();
     EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (ALL):");
+    // The time in range takes in the complex visits too, as percent in goal now does.
+    EXPECT_NE(Text(w, "lblTTR"), stableTtr);
+    EXPECT_EQ(Text(w, "lblTTR"), TtrText(w.dem->chart()->points(), w.record.visitGoals,
+                                         {kDemoToday, false}));
     EXPECT_EQ(Text(w, "lblPCgoal"), all.value(0) + "%");
     EXPECT_EQ(Text(w, "lbldenom"), "of " + all.value(1) + " INR values:");
     EXPECT_EQ(reader.spoken(),
               (QStringList{"Percent in Goal (ALL):", Text(w, "lbldenom"), Text(w, "lblPCgoal")}));
     w.find<QPushButton>("btnSwitch")->click();
     EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (stable):");
+    EXPECT_EQ(Text(w, "lblTTR"), stableTtr);
 }
 
 TEST_F(RecordLoadTest, ScreenReaderHearsTheChartAndTheReminderPanel) {

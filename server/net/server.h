@@ -1,11 +1,16 @@
 #pragma once
 
 #include "procedures/session.h"
+#include "protocol/request.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <list>
+#include <map>
 #include <mutex>
+#include <netinet/in.h>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -17,8 +22,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr std::size_t kMaxConnections = 200;
-
 struct ServeOptions {
     std::string dbPath;
     std::string bindAddress = "127.0.0.1";
@@ -26,7 +29,9 @@ struct ServeOptions {
     ServerSettings settings;
 };
 
-// The broker listener: accepts connections and runs each as a job on its own thread.
+// The broker listener. The listening thread itself takes each new connection through
+// "TCPConnect", within the handshake limits and deadline, and only then gives it a job on a
+// thread of its own, within the connection limits.
 class Server {
 public:
     explicit Server(ServeOptions options);
@@ -44,18 +49,61 @@ public:
 
 private:
     friend class Connection;
-    bool track(int fd);
-    void untrack(int fd);
+    using Time = std::chrono::steady_clock::time_point;
+
+    // A connection that has yet to send "TCPConnect".
+    struct Handshake {
+        int fd = -1;
+        sockaddr_in peer{};
+        std::string address;
+        Time deadline;
+        RequestReader reader;
+    };
+    // A refused connection whose reply is on its way: its input is read away before it is
+    // closed, so that closing does not reset the connection and destroy the reply.
+    struct Closing {
+        int fd = -1;
+        Time deadline;
+        std::size_t drained = 0;
+    };
+    // What one client address holds.
+    struct AddressUse {
+        int handshakes = 0;
+        int connections = 0;
+    };
+
+    void acceptNew();
+    // False when the handshake is over (handed to a job or closed).
+    bool readHandshake(Handshake& h);
+    void endHandshake(Handshake& h);
+    void refuse(int fd, std::string_view reply);
+    void drainClosing(Closing& c, bool readable);
+    void startJob(Handshake& h, Request connect);
+    void jobEnded(const std::string& address);
+    void forgetAddress(const std::string& address);
+
+    bool trackFd(int fd);
+    void untrackFd(int fd);
     bool stopping() const { return m_stopping.load(); }
 
     ServeOptions m_options;
+    const Limits& m_limits;
     int m_listenFd = -1;
     int m_wakePipe[2] = {-1, -1};
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
-    std::mutex m_mutex;
+
+    // The listening thread's own.
+    std::list<Handshake> m_handshakes; // oldest first
+    std::list<Closing> m_closing;
+    Time m_lastRefusalLogged{};
+    int m_refusedUnlogged = 0;
+
+    std::mutex m_mutex; // guards what follows
     std::condition_variable m_idle;
-    std::set<int> m_connections;
+    std::map<std::string, AddressUse> m_addresses;
+    int m_connections = 0; // jobs running: connections that finished TCPConnect
+    std::set<int> m_fds;   // sockets of running jobs, shut down at stop
 };
 
 } // namespace tolvane::server

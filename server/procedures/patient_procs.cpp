@@ -107,7 +107,8 @@ Answer patientCheck(CallContext& ctx) {
 }
 
 // The lock is always taken in the signed-on user's name, whatever user number the
-// parameter carries, and never taken over from another user.
+// parameter carries, and never taken over from another user: "1" when the caller holds it,
+// "0^" and the holder's name when someone else does.
 Answer lock(CallContext& ctx) {
     const std::string param = ctx.literal(0);
     const auto id = wholeNumber(param.substr(0, param.find('^')));
@@ -118,9 +119,11 @@ Answer lock(CallContext& ctx) {
         throw ProcedureFailure("There is no patient with the number " + std::to_string(*id) + ".");
     }
     Transaction tx(ctx.db());
-    auto holder = ctx.db().query("SELECT user_id FROM record_locks WHERE patient_id = ?", *id);
+    auto holder = ctx.db().query("SELECT l.user_id, coalesce(u.name, '') FROM record_locks l "
+                                 "LEFT JOIN users u ON u.id = l.user_id WHERE l.patient_id = ?",
+                                 *id);
     if (holder.step() && holder.integer(0) != ctx.userId()) {
-        return Answer::list({"0"});
+        return Answer::list({"0^" + field(holder.text(1))});
     }
     ctx.db().run("INSERT INTO record_locks(patient_id, user_id, locked_at) VALUES (?, ?, ?) "
                  "ON CONFLICT(patient_id) DO UPDATE SET user_id = excluded.user_id, "

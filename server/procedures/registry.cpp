@@ -38,8 +38,9 @@ std::vector<Param> paramsFromWire(const std::vector<Param>& params) {
 
 } // namespace
 
-std::string CallContext::literal(std::size_t index) const {
-    return index < m_params.size() ? m_params[index].value : std::string();
+const std::string& CallContext::literal(std::size_t index) const {
+    static const std::string none;
+    return index < m_params.size() ? m_params[index].value : none;
 }
 
 const std::vector<std::pair<std::string, std::string>>& CallContext::list(std::size_t index) const {
@@ -138,7 +139,12 @@ std::string dispatchCall(const Request& request, Session& session, Database& db,
                               session.context + ".",
                           {}, {});
     }
-    const std::vector<Param> params = paramsFromWire(request.params);
+    // The parameters may hold codes: they are wiped when the call is over.
+    struct WipedParams {
+        std::vector<Param> params;
+        ~WipedParams() { wipeParams(params); }
+    } converted{paramsFromWire(request.params)};
+    const std::vector<Param>& params = converted.params;
     CallContext ctx(db, session, settings, params);
     try {
         const Answer answer = proc->handler(ctx);

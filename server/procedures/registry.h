@@ -51,7 +51,7 @@ public:
 
     std::size_t paramCount() const { return m_params.size(); }
     // The value of a literal parameter; empty when it was not sent.
-    std::string literal(std::size_t index) const;
+    const std::string& literal(std::size_t index) const;
     // The entries of a list parameter; empty when it was not sent.
     const std::vector<std::pair<std::string, std::string>>& list(std::size_t index) const;
     // The entry of a list parameter under a subscript; empty when missing.

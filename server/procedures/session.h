@@ -1,8 +1,10 @@
 #pragma once
 
+#include "net/limits.h"
 #include "store/dates.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +14,17 @@ namespace tolvane::server {
 inline constexpr int kMaxSignOnAttempts = 5;
 inline constexpr std::string_view kAnticoagulationOption = "TOLV ANTICOAGULATION CONTEXT";
 
+class SignOnGuard;
+std::shared_ptr<SignOnGuard> newSignOnGuard();
+
 // Settings of the running server that procedures answer from.
 struct ServerSettings {
-    int serverTimeout = 180; // seconds a connection may stay silent
+    int serverTimeout = 180; // seconds a connection may stay silent between messages
+    Limits limits;
     int listenerPort = 9200;
     std::optional<Date> today;
+    // Failed sign-ons across the server's connections (copies of the settings share it).
+    std::shared_ptr<SignOnGuard> signOnGuard = newSignOnGuard();
 };
 
 // The state of one connection job.

@@ -1,9 +1,14 @@
 // Sign-on: setup, introduction text, access and verify codes, divisions and the user's data.
 #include "procedures/fields.h"
 #include "procedures/registry.h"
+#include "procedures/signon_guard.h"
 #include "protocol/cipher.h"
+#include "protocol/secret.h"
 #include "store/credentials.h"
 #include "store/users.h"
+
+#include <cstdio>
+#include <ctime>
 
 namespace tolvane::server {
 
@@ -64,33 +69,94 @@ void completeSignOn(CallContext& ctx, const User& user) {
     ctx.audit("sign-on", std::nullopt, "from " + s.peerAddress);
 }
 
+// A deciphered code, held only as long as the check needs it.
+std::optional<SecretText> decipherSecret(std::string_view text) {
+    auto plain = decipherCode(text);
+    if (!plain) {
+        return std::nullopt;
+    }
+    SecretText out(std::move(*plain));
+    wipe(*plain);
+    return out;
+}
+
+// "h:mm AM" of a time given in milliseconds since 1970, in the server's local time.
+std::string timeOfDay(std::int64_t ms) {
+    const std::time_t t = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d %s", local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12,
+                  local.tm_min, local.tm_hour < 12 ? "AM" : "PM");
+    return text;
+}
+
+Answer lockedAnswer(const GuardKey& key, std::int64_t until) {
+    return avAnswer("0", true, false,
+                    std::string(key.isAddress ? "Sign-on from this workstation"
+                                              : "Sign-on with these codes") +
+                        " is locked after too many invalid attempts. Try again after " +
+                        timeOfDay(until) + ", or ask your site manager to lift the lock.");
+}
+
 Answer avCode(CallContext& ctx) {
     Session& s = ctx.session();
     if (s.failedSignOns >= kMaxSignOnAttempts) {
         return avAnswer("0", true, false,
-                        "Too many invalid sign-on attempts. Connect again to try once more.");
+                        "Too many invalid sign-on attempts on this connection.");
     }
-    const auto codes = decipherCode(ctx.literal(0));
-    const std::size_t semicolon = codes ? codes->find(';') : std::string::npos;
+    SignOnGuard::Attempt attempt(*ctx.settings().signOnGuard, ctx.db(), ctx.settings().limits);
+    const std::string from = "from " + s.peerAddress;
+    // Every lock a failure sets is audited with the key it locked.
+    auto fail = [&] {
+        ++s.failedSignOns;
+        for (const GuardKey& key : attempt.failed()) {
+            ctx.audit("sign-on locked", std::nullopt,
+                      (key.stored ? key.name : std::string("an unknown access code")) + " " +
+                          from);
+        }
+    };
+    // An address that is locked is turned away before any code is hashed.
+    const GuardKey address = addressKey(s.peerAddress);
+    if (const auto until = attempt.enter(address)) {
+        ++s.failedSignOns;
+        return lockedAnswer(address, *until);
+    }
+
+    const auto codes = decipherSecret(ctx.literal(0));
+    const std::size_t semicolon = codes ? codes->text().find(';') : std::string::npos;
+    const SecretText access(semicolon != std::string::npos
+                                ? std::string_view(codes->text()).substr(0, semicolon)
+                                : std::string_view());
+    const SecretText verify(semicolon != std::string::npos
+                                ? std::string_view(codes->text()).substr(semicolon + 1)
+                                : std::string_view());
     std::optional<User> user;
     if (semicolon != std::string::npos) {
-        user = findUserByAccessCode(ctx.db(), codes->substr(0, semicolon));
+        user = findUserByAccessCode(ctx.db(), access.view());
+    }
+    const GuardKey account =
+        user ? userKey(user->id) : ctx.settings().signOnGuard->unknownCodeKey(access.view());
+    if (const auto until = attempt.enter(account)) {
+        fail();
+        return lockedAnswer(account, *until);
     }
     // Both codes are checked the same way whether or not the access code was known, so
     // neither the answer nor its timing tells which one was wrong.
-    const std::string verify = semicolon != std::string::npos ? codes->substr(semicolon + 1) : "";
     const bool verified =
-        user ? verifySecret(user->verifyHash, verify)
-             : (verifySecret(siteSetting(ctx.db(), "decoy_hash", ""), verify), false);
+        user ? verifySecret(user->verifyHash, verify.view())
+             : (verifySecret(siteSetting(ctx.db(), "decoy_hash", ""), verify.view()), false);
     if (!verified) {
-        ++s.failedSignOns;
         if (user) {
             ctx.db().run("UPDATE users SET failed_signons = failed_signons + 1 WHERE id = ?",
                          user->id);
         }
-        ctx.audit("sign-on refused", std::nullopt, "from " + s.peerAddress);
+        ctx.audit("sign-on refused", std::nullopt,
+                  (user ? "user " + std::to_string(user->id) + " " : std::string()) + from);
+        fail();
         return avAnswer("0", false, false, kBadCodes);
     }
+    attempt.succeeded();
     if (user->disabled) {
         ctx.audit("sign-on refused", std::nullopt, "disabled user " + std::to_string(user->id));
         return avAnswer("0", true, false,
@@ -123,35 +189,37 @@ Answer changeVerifyCode(CallContext& ctx) {
     if (!who) {
         throw Refusal("Sign on before changing the verify code.");
     }
-    const std::string param = ctx.literal(0);
+    const std::string& param = ctx.literal(0);
     const std::size_t first = param.find('^');
     const std::size_t second = first == std::string::npos ? first : param.find('^', first + 1);
     if (second == std::string::npos) {
         return Answer::list({"1", "The request to change the verify code was incomplete."});
     }
-    const auto oldCode = decipherCode(param.substr(0, first));
-    const auto newCode = decipherCode(param.substr(first + 1, second - first - 1));
-    const auto confirm = decipherCode(param.substr(second + 1));
+    const auto oldCode = decipherSecret(std::string_view(param).substr(0, first));
+    const auto newCode =
+        decipherSecret(std::string_view(param).substr(first + 1, second - first - 1));
+    const auto confirm = decipherSecret(std::string_view(param).substr(second + 1));
     auto user = findUser(ctx.db(), *who);
     if (!oldCode || !newCode || !confirm || !user) {
         return Answer::list({"1", "The request to change the verify code was incomplete."});
     }
-    if (!verifySecret(user->verifyHash, *oldCode)) {
+    if (!verifySecret(user->verifyHash, oldCode->view())) {
         return Answer::list({"1", "The current verify code is not correct."});
     }
-    if (normalizeCode(*newCode) != normalizeCode(*confirm)) {
+    const SecretText fresh = normalizeCode(newCode->view());
+    if (fresh.text() != normalizeCode(confirm->view()).text()) {
         return Answer::list({"1", "The new code and its confirmation do not match."});
     }
-    if (normalizeCode(*newCode) == normalizeCode(*oldCode)) {
+    if (fresh.text() == normalizeCode(oldCode->view()).text()) {
         return Answer::list({"1", "The new code must differ from the current one."});
     }
-    if (const std::string problem = verifyCodeProblem(*newCode); !problem.empty()) {
+    if (const std::string problem = verifyCodeProblem(newCode->view()); !problem.empty()) {
         return Answer::list({"1", problem});
     }
-    if (findUserByAccessCode(ctx.db(), *newCode)) {
+    if (findUserByAccessCode(ctx.db(), newCode->view())) {
         return Answer::list({"1", "That code cannot be used; please choose another."});
     }
-    setVerifyCode(ctx.db(), user->id, *newCode, ctx.today(), false);
+    setVerifyCode(ctx.db(), user->id, newCode->view(), ctx.today(), false);
     if (!s.userId) {
         completeSignOn(ctx, *user);
     }

@@ -73,6 +73,7 @@ private:
 };
 
 // Overwrites the values a request carried (codes among them) before it is let go.
+void wipeParams(std::vector<Param>& params);
 void wipeRequest(Request& request);
 
 } // namespace tolvane::server

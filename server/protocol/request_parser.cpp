@@ -657,6 +657,8 @@ ParseResult RequestReader::next() {
             result.status = ParseResult::Status::Complete;
             result.consumed = s.pos;
             result.request = std::move(s.request);
+            // The message's bytes are not needed again, and may hold codes.
+            std::fill_n(s.buffer.begin() + static_cast<std::ptrdiff_t>(s.start), s.pos, '\0');
             s.start += s.pos;
             s.reset();
             return result;
@@ -685,15 +687,19 @@ ParseResult parseRequest(std::string_view bytes) {
     return reader.next();
 }
 
-void wipeRequest(Request& request) {
-    for (Param& p : request.params) {
+void wipeParams(std::vector<Param>& params) {
+    for (Param& p : params) {
         wipe(p.value);
         for (auto& [subscript, value] : p.mult) {
             wipe(subscript);
             wipe(value);
         }
     }
-    request.params.clear();
+    params.clear();
+}
+
+void wipeRequest(Request& request) {
+    wipeParams(request.params);
 }
 
 } // namespace tolvane::server

@@ -2,22 +2,52 @@
 
 #include <algorithm>
 #include <cctype>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <sodium.h>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tolvane::server {
 
 namespace {
 
-// argon2id is memory-hard on purpose; a burst of sign-ons must not take all memory at once.
-std::counting_semaphore<4> g_hashSlots(4);
+// argon2id is memory-hard on purpose: as many hashes run at once as there are processors to
+// run them (or as the site sets), so a burst of sign-ons neither waits on idle processors nor
+// takes all memory at once.
+struct HashPool {
+    std::mutex mutex;
+    std::condition_variable freed;
+    int size = defaultSize();
+    int busy = 0;
+
+    static int defaultSize() {
+        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    }
+};
+
+HashPool& hashPool() {
+    static HashPool pool;
+    return pool;
+}
 
 class HashSlot {
 public:
-    HashSlot() { g_hashSlots.acquire(); }
-    ~HashSlot() { g_hashSlots.release(); }
+    HashSlot() {
+        HashPool& pool = hashPool();
+        std::unique_lock lock(pool.mutex);
+        pool.freed.wait(lock, [&] { return pool.busy < pool.size; });
+        ++pool.busy;
+    }
+    ~HashSlot() {
+        HashPool& pool = hashPool();
+        {
+            const std::lock_guard lock(pool.mutex);
+            --pool.busy;
+        }
+        pool.freed.notify_one();
+    }
     HashSlot(const HashSlot&) = delete;
     HashSlot& operator=(const HashSlot&) = delete;
 };
@@ -47,6 +77,15 @@ HashCost siteCost(Database& db) {
 
 } // namespace
 
+void setHashThreads(int count) {
+    HashPool& pool = hashPool();
+    {
+        const std::lock_guard lock(pool.mutex);
+        pool.size = count > 0 ? count : HashPool::defaultSize();
+    }
+    pool.freed.notify_all();
+}
+
 HashCost HashCost::interactive() {
     return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
@@ -55,11 +94,11 @@ HashCost HashCost::minimal() {
     return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
 }
 
-std::string normalizeCode(std::string_view code) {
+SecretText normalizeCode(std::string_view code) {
     std::string out(code);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
+    return SecretText(std::move(out));
 }
 
 void initCredentials(Database& db, HashCost cost) {
@@ -96,11 +135,12 @@ std::string accessCodeHash(Database& db, std::string_view accessCode) {
         throw StoreError("the store's access salt is damaged");
     }
     const HashCost cost = siteCost(db);
-    const std::string code = normalizeCode(accessCode);
+    const SecretText code = normalizeCode(accessCode);
     std::vector<unsigned char> out(32);
     {
         HashSlot slot;
-        if (crypto_pwhash(out.data(), out.size(), code.data(), code.size(), salt.data(), cost.ops,
+        if (crypto_pwhash(out.data(), out.size(), code.text().data(), code.text().size(),
+                          salt.data(), cost.ops,
                           cost.memory, crypto_pwhash_ALG_ARGON2ID13) != 0) {
             throw std::runtime_error("argon2id ran out of memory");
         }
@@ -114,10 +154,11 @@ std::string accessCodeHash(Database& db, std::string_view accessCode) {
 std::string hashSecret(Database& db, std::string_view code) {
     requireSodium();
     const HashCost cost = siteCost(db);
-    const std::string normalized = normalizeCode(code);
+    const SecretText normalized = normalizeCode(code);
     char out[crypto_pwhash_STRBYTES];
     HashSlot slot;
-    if (crypto_pwhash_str_alg(out, normalized.data(), normalized.size(), cost.ops, cost.memory,
+    if (crypto_pwhash_str_alg(out, normalized.text().data(), normalized.text().size(), cost.ops,
+                              cost.memory,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error("argon2id ran out of memory");
     }
@@ -129,9 +170,10 @@ bool verifySecret(const std::string& hash, std::string_view code) {
     if (hash.empty()) {
         return false;
     }
-    const std::string normalized = normalizeCode(code);
+    const SecretText normalized = normalizeCode(code);
     HashSlot slot;
-    return crypto_pwhash_str_verify(hash.c_str(), normalized.data(), normalized.size()) == 0;
+    return crypto_pwhash_str_verify(hash.c_str(), normalized.text().data(),
+                                    normalized.text().size()) == 0;
 }
 
 } // namespace tolvane::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/secret.h"
 #include "store/database.h"
 
 #include <cstddef>
@@ -17,8 +18,11 @@ struct HashCost {
     static HashCost minimal();
 };
 
+// How many codes are hashed at once; 0 is one per processor (the default).
+void setHashThreads(int count);
+
 // Codes are compared in capitals, as the sign-on window types them.
-std::string normalizeCode(std::string_view code);
+SecretText normalizeCode(std::string_view code);
 
 // Creates the site's lookup salt and records the cost, once per store.
 void initCredentials(Database& db, HashCost cost);

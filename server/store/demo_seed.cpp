@@ -473,7 +473,43 @@ const std::vector<DemoPatient> kPatients = {
     {114, "NOLAN,CLAIRE",
      "missed her last draw and has not come since: overdue and lost to follow-up on the "
      "Utilities tab"},
+    {115, "OLSEN,ASTRID",
+     "last entry without daily milligrams (an INR filed at 2.5 mg tablets): the dosing is "
+     "suggested as one tablet a day"},
 };
+
+// The initial dosing cases beyond a last entry with milligrams (ANDERSEN) and a new patient
+// (EVANS): a last entry that filed an INR and a pill strength but no daily milligrams.
+void seedDosingCases(Seeder& s) {
+    const Date t = s.today;
+    using std::chrono::years;
+    const Date born = std::chrono::sys_days{std::chrono::year_month_day{t} - years(66)} - days(45);
+    s.patient(115, "OLSEN,ASTRID", "F", born, "666156789", 1, "27 Fjord Street", "", "Nerith", "OR",
+              "97302", "(503) 555-0142", "");
+    const Date n1 = t - days(28);
+    const Date n2 = t - days(14);
+    const Date n3 = t - days(3);
+    s.entry(115, n1, "1.8", "NerithMC", "2.5", "17.5", dailyMg(17.5, 2.5), "In clinic", 1,
+            "Atrial fibrillation", "2.0-3.0", 1, false,
+            {"Started on 2.5 mg daily.", "Next draw: " + answerDate(n2) + " -NOVAK,ALICE"});
+    s.entry(115, n2, "2.3", "NerithMC", "2.5", "17.5", dailyMg(17.5, 2.5),
+            "Phone: spoke with patient", 1, "Atrial fibrillation", "2.0-3.0", 0, false,
+            {"In goal.", "Next draw: " + answerDate(n3) + " -NOVAK,ALICE"});
+    // The dose was left to the cardiologist this time: only the INR and the tablet strength.
+    s.entry(115, n3, "2.6", "NerithMC", "2.5", "---", "", "Phone: spoke with patient", 1,
+            "Atrial fibrillation", "2.0-3.0", 0, false,
+            {"Dose set by cardiology; see their note.",
+             "Next draw: " + answerDate(n3 + days(14)) + " -NOVAK,ALICE"});
+    for (const auto& [d, v] : {std::pair{n1, "1.8"}, std::pair{n2, "2.3"}, std::pair{n3, "2.6"}}) {
+        s.lab(115, "INR", "PROTIME-INR", v, d, 9 * 60 + 15);
+        s.appointment(115, 1, {d, 9 * 60}, "kept");
+    }
+    s.lab(115, "HCT", "HEMATOCRIT", "39.5", n2, 9 * 60 + 15);
+    s.record(115, 1, "2.0-3.0", "Atrial fibrillation", "427.31",
+             DateTime{n3 + days(14), std::nullopt}, answerDate(n1), "Indefinite", "Indefinite", "Y",
+             answerDate(n1), 0, 2, 0, "", 0);
+    s.appointment(115, 1, {n3 + days(14), 9 * 60}, "scheduled");
+}
 
 void seedPatients(Seeder& s) {
     const Date t = s.today;
@@ -754,6 +790,7 @@ std::string seedDemo(Database& db, const DemoOptions& options) {
     seedPatients(s);
     seedEncounterQuestions(s);
     seedUtilityCases(s);
+    seedDosingCases(s);
     std::string variant;
     if (options.variant == DemoVariant::SingleClinic) {
         db.exec("UPDATE clinics SET has_parameters = 0 WHERE id <> 1; "

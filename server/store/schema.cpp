@@ -8,7 +8,7 @@ namespace tolvane::server {
 namespace {
 
 // Each entry moves the schema from version i to i + 1. Never edit a released step: add one.
-constexpr std::array<const char*, 3> kMigrations = {R"sql(
+constexpr std::array<const char*, 4> kMigrations = {R"sql(
 CREATE TABLE meta (
     key   TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -358,6 +358,16 @@ ALTER TABLE encounters ADD COLUMN visit_type_code TEXT NOT NULL DEFAULT '';
 ALTER TABLE encounters ADD COLUMN primary_diagnosis TEXT NOT NULL DEFAULT '';
 ALTER TABLE encounters ADD COLUMN answers TEXT NOT NULL DEFAULT '';
 ALTER TABLE encounters ADD COLUMN encounter_value TEXT NOT NULL DEFAULT '';
+)sql",
+                                                    R"sql(
+-- Failed sign-ons in a row, by account ('user N') and by client address ('address A'): the
+-- growing delay and the lock-out. Times are milliseconds since 1970.
+CREATE TABLE signon_failures (
+    key          TEXT PRIMARY KEY,
+    failures     INTEGER NOT NULL,
+    last_failure INTEGER NOT NULL,
+    locked_until INTEGER NOT NULL DEFAULT 0
+);
 )sql"};
 
 int currentVersion(Database& db) {

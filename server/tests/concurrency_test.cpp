@@ -48,7 +48,9 @@ Transcript loadPatient(WireClient& c) {
 TEST(Concurrency, FiftyClientsSignOnAndLoadAPatientAtOnce) {
     TempDir dir;
     const std::string db = makeFixtureStore(dir);
-    ServerProcess server(db, {"--today", "2026-03-10"});
+    // Fifty clinics' workstations; on loopback they share one address.
+    ServerProcess server(db, {"--today", "2026-03-10", "--max-handshakes-per-address", "64",
+                              "--max-connections-per-address", "64"});
 
     Transcript expected;
     {

@@ -52,7 +52,7 @@ TEST_F(LoadProcedures, ProviderCheckAndKeys) {
 TEST_F(LoadProcedures, LockIsTakenInTheSignedOnUsersNameAndNeverTakenOver) {
     EXPECT_EQ(anna.lines("TOLV1 LOCK", {"10^2"}), Lines{"1"});
     EXPECT_EQ(count("SELECT user_id FROM record_locks WHERE patient_id = 10"), kAnna.id);
-    EXPECT_EQ(anna.lines("TOLV1 LOCK", {"12^1"}), Lines{"0"}); // Ben holds it
+    EXPECT_EQ(anna.lines("TOLV1 LOCK", {"12^1"}), Lines{"0^TEST,BEN"}); // Ben holds it
     EXPECT_EQ(count("SELECT user_id FROM record_locks WHERE patient_id = 12"), kBen.id);
     EXPECT_TRUE(anna.call("TOLV1 LOCK", {"777^1"}).serverError());
 

@@ -23,7 +23,10 @@ protected:
     static void SetUpTestSuite() {
         s_dir = new TempDir;
         s_db = new std::string(makeFixtureStore(*s_dir));
-        s_server = new ServerProcess(*s_db, {"--today", "2026-03-10", "--server-timeout", "60"});
+        // The suite's wrong codes all come from one address: no delay, no address lock-out.
+        s_server = new ServerProcess(*s_db, {"--today", "2026-03-10", "--server-timeout", "60",
+                                             "--signon-delay-ms", "0",
+                                             "--signon-address-failures", "1000"});
     }
     static void TearDownTestSuite() {
         delete s_server;

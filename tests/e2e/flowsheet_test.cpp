@@ -186,9 +186,11 @@ TEST_F(FlowsheetProgramTest, PatientWithoutEntries) {
 
 TEST_F(FlowsheetProgramTest, LeavingWhileTheDailyDosingIsOpenStaysOnTheTab) {
     TfrmTolvane& window = open("110");
-    // The daily dosing button of the new entry, as it reads while a change is open.
-    auto* dosing = new QPushButton(QStringLiteral("&OK"), &window);
-    dosing->setObjectName(QStringLiteral("btnDD"));
+    // A change of the new entry's daily dosing is opened and left open.
+    auto* dosing = window.findChild<QPushButton*>(QStringLiteral("btnDD"));
+    ASSERT_NE(dosing, nullptr);
+    dosing->click();
+    ASSERT_EQ(dosing->text(), "&OK");
     auto& tabs = ui().child<QTabWidget>("pcMain");
     {
         AlertScript script;
@@ -198,7 +200,8 @@ TEST_F(FlowsheetProgramTest, LeavingWhileTheDailyDosingIsOpenStaysOnTheTab) {
         EXPECT_EQ(script.shown()[0].caption, "Accept Changes");
         EXPECT_EQ(tabs.currentWidget()->objectName(), "tsFlow");
     }
-    dosing->setText(QStringLiteral("&Change"));
+    dosing->click();
+    ASSERT_EQ(dosing->text(), "Change &daily dosing");
     tabs.setCurrentWidget(window.findChild<QWidget*>("tsDem"));
     EXPECT_EQ(tabs.currentWidget()->objectName(), "tsDem");
 }

@@ -48,14 +48,16 @@ std::string SeededStore(const std::vector<std::string>& seedArguments, SiteDay d
 } // namespace
 
 DemoSite::DemoSite(const std::vector<std::string>& seedArguments, const std::string& sql,
-                   SiteDay day)
+                   SiteDay day, const std::vector<std::string>& serveArguments)
     : m_dir(std::make_unique<server::testing::TempDir>()), m_store(m_dir->file("site.db")) {
     std::filesystem::copy_file(SeededStore(seedArguments, day), m_store);
     if (!sql.empty()) {
         server::Database db(m_store, server::Database::Mode::OpenExisting);
         db.exec(sql);
     }
-    m_server = std::make_unique<server::testing::ServerProcess>(m_store, DayArguments(day));
+    std::vector<std::string> serve = DayArguments(day);
+    serve.insert(serve.end(), serveArguments.begin(), serveArguments.end());
+    m_server = std::make_unique<server::testing::ServerProcess>(m_store, serve);
 }
 
 DemoSite::~DemoSite() = default;

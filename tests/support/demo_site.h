@@ -29,12 +29,14 @@ enum class SiteDay { demo, clock };
 
 // mondrel-sim serving a fresh copy of the demo site on a free loopback port; stopped when the
 // object goes. The seed arguments choose a variant of the site ("--variant", "single-clinic");
-// the SQL given is run on the copy before it is served, for a site set up differently still.
+// the SQL given is run on the copy before it is served, for a site set up differently still;
+// the serve arguments set the server's limits ("--handshake-timeout", "1").
 // Throws std::runtime_error when the site cannot be seeded or served.
 class DemoSite {
 public:
     explicit DemoSite(const std::vector<std::string>& seedArguments = {},
-                      const std::string& sql = {}, SiteDay day = SiteDay::demo);
+                      const std::string& sql = {}, SiteDay day = SiteDay::demo,
+                      const std::vector<std::string>& serveArguments = {});
     ~DemoSite();
     DemoSite(const DemoSite&) = delete;
     DemoSite& operator=(const DemoSite&) = delete;

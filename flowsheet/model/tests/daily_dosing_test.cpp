@@ -395,6 +395,8 @@ TEST(DailyDosing, LeavingThePillStrengthBox) {
         if (c.outcome == Outcome::refused) {
             EXPECT_EQ(dosing->d.previousPillStrength, 0);
         }
+        EXPECT_EQ(dosing->d.pillStrengthText,
+                  c.outcome == Outcome::unchanged ? QString("5") : QString::fromLatin1(c.typed));
     }
 }
 

@@ -42,7 +42,8 @@ TEST(LocalInrs, PointsOldestFirstAndTheHeader) {
     });
     ASSERT_EQ(inrs.points.size(), 2);
     EXPECT_EQ(inrs.points[0], (InrPoint{20120, 2.5, "02/01/2025", false}));
-    EXPECT_EQ(inrs.points[1], (InrPoint{20148, 10, "03/01/2025", false}));
+    // The chart shows the number; the sign is kept for the time in range.
+    EXPECT_EQ(inrs.points[1], (InrPoint{20148, 10, "03/01/2025", false, InrLimit::above}));
     EXPECT_EQ(inrs.header, (HeaderInr{"10", "03/01/2025"}));
     EXPECT_DOUBLE_EQ(inrs.axisMaximum, 10);
     EXPECT_DOUBLE_EQ(ReadLocalInrs({"2.5^x^02/01/2025^20120"}).axisMaximum, kInrAxisMaximum);
@@ -62,8 +63,9 @@ TEST(OutsideInrs, PointsAxisAndNewest) {
         "bad^20125^02/04/2025",
         ">9^20130^02/09/2025",
     });
+    EXPECT_EQ(ReadOutsideInrs({"<0.8^20100^01/10/2025"}).points.value(0).limit, InrLimit::below);
     ASSERT_EQ(inrs.points.size(), 3);
-    EXPECT_EQ(inrs.points[0], (InrPoint{20130, 9, "02/09/2025", true}));
+    EXPECT_EQ(inrs.points[0], (InrPoint{20130, 9, "02/09/2025", true, InrLimit::above}));
     EXPECT_EQ(inrs.points[2], (InrPoint{20100, 12, "01/10/2025", true}));
     // The highest value sets the axis, not the last one read.
     EXPECT_DOUBLE_EQ(inrs.axisMaximum, 12);

@@ -179,3 +179,15 @@ TEST(OutsideLab, LastEntryGivesPhoneFaxAndAnOutsideLocation) {
     EXPECT_FALSE(NamesOutsideLab(own.fields.location));
     EXPECT_FALSE(NamesOutsideLab("PNerithMC"));
 }
+
+TEST(OutsideLab, ValuesTypedWithTheUsersSeparatorAreTakenWithThePoint) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const OutsideLabAcceptance a =
+        AcceptOutsideLab(Boxes(" >8,5 ", QDate(2026, 3, 9), "41,5"), OutsideLab(), View());
+    QLocale::setDefault(saved);
+    ASSERT_EQ(a.refusal, std::nullopt);
+    EXPECT_EQ(a.taken.inr, ">8.5");
+    EXPECT_EQ(a.taken.hct, "41.5");
+    EXPECT_EQ(a.headerInr, (HeaderInr{">8.5", "03/09/2026"}));
+}

@@ -112,4 +112,26 @@ TEST(RecordLock, Table) {
     EXPECT_FALSE(ReadRecordLock("0|NURSE,PAT").inUse);
     EXPECT_EQ(RecordLockedMessage("DOE,JANE", "NURSE,PAT"),
               "Chart for DOE,JANE not accessible; in use by NURSE,PAT.");
+    EXPECT_EQ(RecordLockedMessage("DOE,JANE", ""),
+              "Chart for DOE,JANE not accessible; in use by another user.");
+}
+
+TEST(LockAnswer, OnlyOneMeansThisProgramHoldsTheLock) {
+    const struct {
+        QStringList answer;
+        bool inUse;
+        QString holder;
+    } cases[] = {
+        {{"1"}, false, ""},
+        {{"0^HOLT,SIMON"}, true, "HOLT,SIMON"},
+        {{"0"}, true, ""},
+        {{}, true, ""},
+        {{""}, true, ""},
+        {{"11"}, true, ""},
+    };
+    for (const auto& c : cases) {
+        const RecordLock lock = ReadLockAnswer(c.answer);
+        EXPECT_EQ(lock.inUse, c.inUse) << c.answer.join('|').toStdString();
+        EXPECT_EQ(lock.holder, c.holder) << c.answer.join('|').toStdString();
+    }
 }

@@ -52,6 +52,20 @@ TEST(TypedNumber, ReadsTheUsersSeparatorAndThePoint) {
     }
 }
 
+TEST(TypedNumber, WireFormHasThePoint) {
+    const struct {
+        const char* shown;
+        QLocale locale;
+        const char* wire;
+    } cases[] = {
+        {"2,5", German(), "2.5"},  {"2.5", German(), "2.5"}, {" 2.0 ", English(), "2.0"},
+        {"2,5", English(), "2,5"}, {"abc", German(), "abc"}, {"", German(), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WireNumberText(c.shown, c.locale), c.wire) << c.shown;
+    }
+}
+
 TEST(TypedNumber, SameShownNumberIgnoresOnlyWhatTheFormCannotShow) {
     EXPECT_TRUE(SameShownNumber(5, 1.66666666666667 * 3));
     EXPECT_TRUE(SameShownNumber(5.0 / 3, 1.66666666666667));

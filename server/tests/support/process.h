@@ -26,6 +26,7 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
     // Stops it with SIGTERM and returns its exit status.
     int stop();
 

@@ -3,6 +3,7 @@
 #include "protocol/cipher.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
@@ -120,8 +121,17 @@ std::vector<std::string> Reply::lines() const {
     return out;
 }
 
-WireClient::WireClient(int port) {
+WireClient::WireClient(int port, const char* fromAddress) {
     m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fromAddress != nullptr) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, fromAddress, &from.sin_addr);
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            ::close(m_fd);
+            throw std::runtime_error(std::string("cannot bind to ") + fromAddress);
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -193,6 +203,23 @@ bool WireClient::closedByServer() {
     }
     char c = 0;
     return ::recv(m_fd, &c, 1, 0) == 0;
+}
+
+bool WireClient::closedWithin(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd p{m_fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) {
+            return false;
+        }
+        char chunk[4096];
+        if (::recv(m_fd, chunk, sizeof chunk, 0) <= 0) {
+            return true;
+        }
+    }
 }
 
 std::string encipher(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,7 +41,9 @@ struct Reply {
 // One TCP connection to a server on loopback, blocking with a deadline.
 class WireClient {
 public:
-    explicit WireClient(int port);
+    // Connects from a loopback address of its own when given one (127.0.0.2 and so on), as
+    // another workstation would.
+    explicit WireClient(int port, const char* fromAddress = nullptr);
     explicit WireClient(int fd, bool adopt);
     ~WireClient();
     WireClient(const WireClient&) = delete;
@@ -58,6 +61,9 @@ public:
     }
     // True when the server has closed the connection (reads up to the deadline).
     bool closedByServer();
+    // True when the server closes the connection within the limit; what it sends is read away.
+    bool closedWithin(std::chrono::milliseconds limit);
+    int fd() const { return m_fd; }
 
     // TCPConnect, then the codes; true when signed on.
     bool signOn(std::string_view access, std::string_view verify);

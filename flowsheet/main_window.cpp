@@ -4,6 +4,7 @@
 #include "common/alert_box.h"
 #include "common/call_layer.h"
 #include "encounter/harlo_dialog.h"
+#include "flowsheet/completion/visit_completion.h"
 #include "flowsheet/demographics_tab.h"
 #include "flowsheet/entry/new_entry_tab.h"
 #include "flowsheet/entry/outside_lab_tab.h"
@@ -11,6 +12,7 @@
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
+#include "flowsheet/model/completion/temp_save.h"
 #include "flowsheet/model/record.h"
 #include "flowsheet/record_load.h"
 #include "flowsheet/utilities/utilities_tab.h"
@@ -19,6 +21,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QWindow>
 #include <exception>
 
@@ -84,6 +87,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
             &TExitTab::showPrimaryIcd9);
     // Created hidden; the completion prepares and shows it.
     m_harlo = new TfrmHarlo(this);
+    createCompletion();
 
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
 }
@@ -359,7 +363,22 @@ TfrmTolvane::Step TfrmTolvane::takeLastEntry() {
 }
 
 TfrmTolvane::Step TfrmTolvane::resumeTempSave() {
-    // A visit saved unfinished ("TEMPSAVE") is resumed by the visit completion.
+    if (m_patient.newPatient || !m_record.header.resumesTempSave()) {
+        return Step::next;
+    }
+    const std::optional<ResumedVisit> resumed = ResumeTempSave(m_history, today());
+    if (!resumed) {
+        return Step::next;
+    }
+    m_ui->pcMain->setCurrentWidget(m_ui->tsInfo);
+    if (resumed->visitCode) {
+        m_visit.visitCode = *resumed->visitCode;
+    }
+    m_newEntryTab->resumeEntry(resumed->comments, resumed->notice);
+    if (resumed->outsideLab) {
+        m_outsideLabTab->resumeLab(resumed->location, resumed->phone, resumed->fax,
+                                   resumed->outsideInr, resumed->outsideDate);
+    }
     return Step::next;
 }
 
@@ -493,6 +512,44 @@ void TfrmTolvane::FormClose() {
         m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
         m_recordLocked = false;
     }
+}
+
+void TfrmTolvane::EndWithoutCloseSteps() {
+    m_closeStepsDone = true;
+    hide();
+    endProgram();
+}
+
+void TfrmTolvane::createCompletion() {
+    CompletionSession session;
+    session.patient = &m_patient;
+    session.record = &m_record;
+    session.visit = &m_visit;
+    session.calls = &m_calls;
+    session.header = m_ui->pnlTop;
+    session.exitTab = m_ui->tsExit;
+    session.encounterDialog = m_harlo;
+    session.today = [this] { return today(); };
+    session.showClinicBox = [this] {
+        m_ui->pcMain->setCurrentWidget(m_ui->tsDem);
+        m_ui->pnlTop->focusClinic();
+    };
+    session.releaseHistory = [this] {
+        m_flowTab->showHistory(nullptr);
+        m_history = History();
+    };
+    session.endProgram = [this] { EndWithoutCloseSteps(); };
+    session.reportError = [this](const QString& message) {
+        if (m_services.reportError) {
+            m_services.reportError(message);
+        }
+    };
+    m_completion = std::make_unique<VisitCompletion>(std::move(session));
+    connect(m_ui->tsExit->completeVisitButton(), &QPushButton::clicked, this,
+            [this] { m_completion->btnCompClick(); });
+    connect(m_ui->tsExit->tempSaveButton(), &QPushButton::clicked, this,
+            [this] { m_completion->btnTempSaveClick(); });
+    m_ui->tsExit->setCompletionButtonsEnabled(true);
 }
 
 void TfrmTolvane::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,7 @@ class RecordLoad;
 class TDemographicsTab;
 class TUtilitiesTab;
 class TExitTab;
+class VisitCompletion;
 class TfrmHarlo;
 class THeaderPanel;
 
@@ -74,6 +75,8 @@ public:
     void FormActivate();
     // The close steps (unlock); the window closes afterwards.
     void FormClose();
+    // Ends the program at once, without the close steps: after what was filed ended the visit.
+    void EndWithoutCloseSteps();
 
     // The inactivity timer's condition and action.
     bool TimeoutCondition() const { return m_loadStage < kStageContactsRead; }
@@ -93,6 +96,8 @@ public:
     TExitTab& ExitTab() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
+    // "&Complete visit", "&Temp Save" and "&Save/Exit".
+    VisitCompletion& Completion() const { return *m_completion; }
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -174,6 +179,8 @@ private:
     void setUpEntryPages();
     EntryServices entryServices();
     double clinicPillStrength() const;
+    // The completion steps and what they need of the window.
+    void createCompletion();
     void setStaysOnTop(bool onTop);
     void attachExitTab();
     void endProgram();
@@ -209,6 +216,7 @@ private:
     OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
     TfrmHarlo* m_harlo = nullptr;
+    std::unique_ptr<VisitCompletion> m_completion;
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back

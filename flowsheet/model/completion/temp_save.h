@@ -32,7 +32,4 @@ struct ResumedVisit {
 // Nothing without entries: there is nothing to resume.
 std::optional<ResumedVisit> ResumeTempSave(const History& history, QDate today);
 
-// The heading of the entry panel while a temporary save is resumed.
-inline const QString kEntryInProgressHeading = QStringLiteral("Flow Sheet Entry in Progress:");
-
 } // namespace tolvane

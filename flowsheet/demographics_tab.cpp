@@ -114,8 +114,7 @@ void TDemographicsTab::goalChangedByUser(const QString& goal) {
 void TDemographicsTab::updateTtr() {
     static const VisitGoals kNone;
     const VisitGoals& goals = m_session.record ? m_session.record->visitGoals : kNone;
-    m_ui->lblTTR->setText(
-        TtrText(m_ui->chrtINR->points(), goals, {today(), m_scope.stableOnly}));
+    m_ui->lblTTR->setText(TtrText(m_ui->chrtINR->points(), goals, {today(), m_scope.stableOnly}));
 }
 
 QString TDemographicsTab::ttrText() const {
@@ -208,8 +207,8 @@ void TDemographicsTab::btnRemOKClick() {
         break;
     }
     // The lines travel joined with "^": a caret would file one line as two.
-    if (const auto problem = FiledTextProblem(lines.join(QLatin1Char('\n')),
-                                              QStringLiteral("Reminder Text"))) {
+    if (const auto problem =
+            FiledTextProblem(lines.join(QLatin1Char('\n')), QStringLiteral("Reminder Text"))) {
         AlertBox(*problem, kFiledTextCaption, kMbIconWarning);
         m_ui->memRemind->setFocus(Qt::OtherFocusReason);
         return;
@@ -231,8 +230,15 @@ void TDemographicsTab::btnRemOKClick() {
         // Filed with the visit.
         return;
     }
-    m_session.call(QStringLiteral("TOLV2 REMIND"),
-                   {patient.patientNumber, ShortDateText(date), lines.join(QLatin1Char('^'))});
+    const FilingAnswer answer = ReadFilingAnswer(m_session.fileRemote(
+        QStringLiteral("TOLV2 REMIND"),
+        {patient.patientNumber, ShortDateText(date), lines.join(QLatin1Char('^'))}));
+    if (answer.refused) {
+        // The reminder stays set on the screen, to be filed with the visit.
+        AlertBox(FilingRefusedText(QStringLiteral("The reminder"), answer.reason, {}),
+                 kFilingRefusedCaption, kMbIconError);
+        return;
+    }
     Q_EMIT exitRequested();
 }
 

@@ -8,6 +8,7 @@
 #include "flowsheet/demographics_tab.h"
 #include "flowsheet/entry/new_entry_tab.h"
 #include "flowsheet/entry/outside_lab_tab.h"
+#include "flowsheet/edit_menu.h"
 #include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
@@ -18,11 +19,15 @@
 #include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QWindow>
+#include <QMimeData>
+#include <QPushButton>
 #include <exception>
 
 namespace tolvane {
@@ -31,6 +36,9 @@ namespace {
 
 const QString kApplicationContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
 const QString kProgrammerKey = QStringLiteral("ZRPROGMODE");
+CallArgs LiteralArgs(const QStringList& literals) {
+    return {literals.begin(), literals.end()};
+}
 
 } // namespace
 
@@ -42,6 +50,12 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_ui->pcInfo->setTabVisible(m_ui->pcInfo->indexOf(m_ui->tsHidden), false);
     QAction* separator = m_ui->mnuHelp->insertSeparator(m_ui->mnuHelpBroker);
     separator->setObjectName(QStringLiteral("N1"));
+    m_ui->mnuEdit->insertSeparator(m_ui->mnuCut)->setObjectName(QStringLiteral("splEdit"));
+    connect(m_ui->mnuEdit, &QMenu::aboutToShow, this, &TfrmTolvane::mnuEditClick);
+    connect(m_ui->mnuUndo, &QAction::triggered, this, [this] { EditUndo(m_editTarget); });
+    connect(m_ui->mnuCut, &QAction::triggered, this, [this] { EditCut(m_editTarget); });
+    connect(m_ui->mnuCopy, &QAction::triggered, this, [this] { EditCopy(m_editTarget); });
+    connect(m_ui->mnuPaste, &QAction::triggered, this, [this] { EditPaste(m_editTarget); });
 
     connect(m_ui->mnuExit, &QAction::triggered, this, &TfrmTolvane::mnuExitClick);
     connect(m_ui->mnuTolvaneHelp, &QAction::triggered, this, &TfrmTolvane::mnuTolvaneHelpClick);
@@ -612,6 +626,17 @@ void TfrmTolvane::mnuFlowSheetClick() {
     m_ui->tsFlow->setFocus();
 }
 
+void TfrmTolvane::mnuEditClick() {
+    m_editTarget = EditTarget(QApplication::focusWidget());
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    const EditMenuState state =
+        EditStateOf(m_editTarget, clipboard != nullptr && clipboard->hasText());
+    m_ui->mnuUndo->setEnabled(state.undo);
+    m_ui->mnuCut->setEnabled(state.cut);
+    m_ui->mnuCopy->setEnabled(state.copy);
+    m_ui->mnuPaste->setEnabled(state.paste);
+}
+
 void TfrmTolvane::mnuUtilitiesClick() {
     m_ui->pcMain->setCurrentWidget(m_ui->tsSTAT);
     m_ui->tsSTAT->setFocus();
@@ -777,7 +802,11 @@ RecordSession TfrmTolvane::recordSession() {
             [this](const QString& procedure, const QStringList& literals) {
                 return callRemote(procedure, literals);
             },
-            [this] { return today(); }};
+            [this] { return today(); },
+            [this](const QString& procedure, const QStringList& literals) {
+                m_calls.CallFiling(procedure, LiteralArgs(literals));
+                return m_calls.Results();
+            }};
 }
 
 TExitTab& TfrmTolvane::ExitTab() const {
@@ -794,11 +823,7 @@ void TfrmTolvane::attachExitTab() {
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {
-    CallArgs arguments;
-    for (const QString& literal : literals) {
-        arguments.emplace_back(literal);
-    }
-    m_calls.CallRemote(procedure, arguments);
+    m_calls.CallRemote(procedure, LiteralArgs(literals));
     return m_calls.Results();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -115,6 +116,8 @@ public:
     void mnuEnterOutsideLabClick();
     void mnuNewFlowSheetEntryClick();
     void mnuUtilitiesClick();
+    // Opening the Edit menu: its target and which of its commands apply.
+    void mnuEditClick();
 
     // The patient's flowsheet history, read by the load; the Flowsheet tab shows and edits it.
     const History& FlowsheetHistory() const { return m_history; }
@@ -215,6 +218,7 @@ private:
     NewEntryTab* m_newEntryTab = nullptr;     // on tsNewFSEntry
     OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
+    QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;
     std::unique_ptr<VisitCompletion> m_completion;
     History m_history;

@@ -22,6 +22,14 @@ struct RecordSession {
     PatientRecord* record = nullptr;
     RemoteCall call;
     std::function<QDate()> today;
+    // The same as call, for a filing: a link that is down before or breaks during the call
+    // raises "The connection to the server was lost; nothing was filed" instead of answering
+    // nothing. Where none is given, call serves.
+    RemoteCall file;
+
+    QStringList fileRemote(const QString& procedure, const QStringList& literals) const {
+        return file ? file(procedure, literals) : call(procedure, literals);
+    }
 };
 
 } // namespace tolvane

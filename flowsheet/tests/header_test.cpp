@@ -32,12 +32,14 @@ protected:
         layout->addWidget(header);
         layout->addWidget(dem);
         LinkHeaderAndDemographics(*header, *dem);
-        const RecordSession session{&patient, &record,
+        const RecordSession session{&patient,
+                                    &record,
                                     [](const QString& procedure, const QStringList&) {
                                         ADD_FAILURE() << "called " << procedure.toStdString();
                                         return QStringList();
                                     },
-                                    [] { return QDate(2026, 3, 10); }};
+                                    [] { return QDate(2026, 3, 10); },
+                                    {}};
         header->attach(session);
         dem->attach(session);
         find<LookupComboBox>("cbxIndic")

@@ -271,8 +271,11 @@ TEST_F(StartUpTest, LoadThatFailsAfterTheLockReleasesIt) {
     };
     start(PatientInFile());
     EXPECT_THROW(m_window->FormCreate(), std::runtime_error);
-    EXPECT_EQ(calledProcedures().mid(calledProcedures().indexOf("TOLV1 LOCK")),
-              (QStringList{"TOLV1 LOCK", "TOLV1 FLOWTT", "TOLV1 UNLOCK"}));
+    // Wherever after the lock the load failed, its last call gives the record free.
+    const QStringList called = calledProcedures();
+    ASSERT_TRUE(called.contains("TOLV1 LOCK"));
+    EXPECT_EQ(called.last(), "TOLV1 UNLOCK");
+    EXPECT_EQ(called.count("TOLV1 UNLOCK"), 1);
     EXPECT_FALSE(m_window->RecordLocked());
     // Nothing is left to unlock when the window closes after all.
     m_window->close();

@@ -1,6 +1,7 @@
 // The record load of the header and the Demographics tab against the demo site.
 #include "broker/broker_error.h"
 #include "common/alert_box.h"
+#include "common/filed_text.h"
 #include "common/lookup_controls.h"
 #include "common/screen_reader.h"
 #include "flowsheet/inr_chart.h"
@@ -357,7 +358,7 @@ TEST(RecordLoadSites, LostConnectionWhileReadingInrsIsReportedAndTheLoadGoesOn) 
     };
     THeaderPanel header;
     TDemographicsTab dem;
-    RecordLoad load({&patient, &record, failing, [] { return kDemoToday; }}, header, dem);
+    RecordLoad load({&patient, &record, failing, [] { return kDemoToday; }, {}}, header, dem);
     ASSERT_TRUE(load.readClinicList());
     load.applyClinicConfiguration();
     load.readLabValuesAndContacts();
@@ -427,15 +428,17 @@ TEST(RecordLoadSites, ServerTextsThatLookLikeMarkupShowAsTyped) {
     };
     for (const auto& c : cases) {
         auto* label = w.find<QLabel>(c.label);
-        EXPECT_TRUE(label->text().contains(c.shows)) << c.label << ": " << label->text().toStdString();
+        EXPECT_TRUE(label->text().contains(c.shows))
+            << c.label << ": " << label->text().toStdString();
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.label;
     }
     EXPECT_TRUE(Text(w, "lblSadr2").contains("<u>Nerith</u>") || Text(w, "lblCSZ").contains("<u>"));
     // Every label that shows what the server sent, filled here or not.
     for (const char* label :
-         {"lblSSN", "lblComplex", "lblMSG", "lblSign", "lblTemp", "lblSadr2", "lblSadr3", "lblCSZ",
-          "lblWfone", "lblINRval", "lblINRdt", "lblAutoPrimIndic", "lbldenom", "lblPCgoal",
-          "lblTTR", "lblPctOfVisits", "lblRSR", "lblHCT", "lblHCTdate", "lblEditDuz"}) {
+         {"lblSSN",         "lblComplex",       "lblMSG",   "lblSign",    "lblTemp",
+          "lblSadr2",       "lblSadr3",         "lblCSZ",   "lblWfone",   "lblINRval",
+          "lblINRdt",       "lblAutoPrimIndic", "lbldenom", "lblPCgoal",  "lblTTR",
+          "lblPctOfVisits", "lblRSR",           "lblHCT",   "lblHCTdate", "lblEditDuz"}) {
         EXPECT_EQ(w.find<QLabel>(label)->textFormat(), Qt::PlainText) << label;
     }
     // The chart's title takes markup: the goal is escaped into it.
@@ -558,6 +561,26 @@ TEST_F(RecordLoadTest, ReminderFiledWhenTheUserLeavesAndReadBackNextTime) {
     // Piece 1 is not read; the blank line was not sent, so nothing after it is lost.
     EXPECT_EQ(record.value(4).section('^', 1), "Recheck INR after antibiotics.^Call the daughter.");
     EXPECT_EQ(record.value(3).section('^', 17, 17), "03/24/2026");
+}
+
+TEST_F(RecordLoadTest, ReminderTheServerRefusesKeepsTheProgramOpen) {
+    RecordWindow w(site, "110");
+    // Someone released the record from the Utilities tab meanwhile: the filing is refused.
+    session.call("TOLV1 UNLOCK", {"110"});
+    w.find<QPushButton>("btnRemind")->click();
+    w.find<QDateEdit>("dtpRemind")->setDate(kDemoToday.addDays(14));
+    w.find<QPlainTextEdit>("memRemind")->setPlainText("Recheck INR after antibiotics.");
+    AlertScript boxes;
+    boxes.answer(kIdOk).answer(kIdYes).answer(kIdOk);
+    QSignalSpy exit(w.dem, &TDemographicsTab::exitRequested);
+    w.find<QPushButton>("btnRemOK")->click();
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown()[2].caption, kFilingRefusedCaption);
+    EXPECT_TRUE(boxes.shown()[2].text.startsWith("The reminder was not filed."))
+        << boxes.shown()[2].text.toStdString();
+    EXPECT_EQ(exit.size(), 0);
+    EXPECT_EQ(w.record.reminder.state, ReminderState::set);
+    EXPECT_EQ(session.call("TOLV1 ACDATA", {"110"}).value(3).section('^', 17, 17), "");
 }
 
 TEST_F(RecordLoadTest, ReminderThatCannotBeFiledIsRefusedBeforeItIsSet) {
@@ -687,8 +710,8 @@ TEST_F(RecordLoadTest, SwitchTogglesStableAndAllVisits) {
     EXPECT_EQ(w.find<QGroupBox>("gbxPC")->title(), "Percent in Goal (ALL):");
     // The time in range takes in the complex visits too, as percent in goal now does.
     EXPECT_NE(Text(w, "lblTTR"), stableTtr);
-    EXPECT_EQ(Text(w, "lblTTR"), TtrText(w.dem->chart()->points(), w.record.visitGoals,
-                                         {kDemoToday, false}));
+    EXPECT_EQ(Text(w, "lblTTR"),
+              TtrText(w.dem->chart()->points(), w.record.visitGoals, {kDemoToday, false}));
     EXPECT_EQ(Text(w, "lblPCgoal"), all.value(0) + "%");
     EXPECT_EQ(Text(w, "lbldenom"), "of " + all.value(1) + " INR values:");
     EXPECT_EQ(reader.spoken(),

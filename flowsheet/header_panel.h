@@ -49,6 +49,8 @@ public:
     void setComplexity(int complexity);
     void setComplexText(const QString& text);
     void setAgreementText(const QString& text);
+    // "Incomplete Entry": a visit saved unfinished is resumed.
+    void showIncompleteEntry();
     // What Apply of the preferences made of the header texts.
     void showApplied(const AppliedPreferences& applied);
     // The items a new patient must fill in: yellow, with "* " in front of their captions.

@@ -388,6 +388,7 @@ TfrmTolvane::Step TfrmTolvane::resumeTempSave() {
     if (resumed->visitCode) {
         m_visit.visitCode = *resumed->visitCode;
     }
+    m_ui->pnlTop->showIncompleteEntry();
     m_newEntryTab->resumeEntry(resumed->comments, resumed->notice);
     if (resumed->outsideLab) {
         m_outsideLabTab->resumeLab(resumed->location, resumed->phone, resumed->fax,

@@ -41,9 +41,9 @@ void Warn(const QString& text, const QString& caption) {
 
 // "Already filed: the encounter, the record." or "Nothing was filed."
 QString FiledSoFar(const QStringList& filed) {
-    return filed.isEmpty() ? QStringLiteral("Nothing was filed.")
-                           : QStringLiteral("Already filed: ") + filed.join(QStringLiteral(", ")) +
-                                 u'.';
+    return filed.isEmpty()
+               ? QStringLiteral("Nothing was filed.")
+               : QStringLiteral("Already filed: ") + filed.join(QStringLiteral(", ")) + u'.';
 }
 
 } // namespace
@@ -174,8 +174,8 @@ VisitCompletion::Step VisitCompletion::codeVisitFromInrDate() {
         return Step::next;
     }
     const std::optional<DateTimeValue>& loaded = m_session.record->header.nextAppointment;
-    m_session.visit->visitCode = VisitCodeFromInrDate(
-        loaded ? std::optional(loaded->toDateTime()) : std::nullopt, date);
+    m_session.visit->visitCode =
+        VisitCodeFromInrDate(loaded ? std::optional(loaded->toDateTime()) : std::nullopt, date);
     return Step::next;
 }
 
@@ -368,13 +368,14 @@ VisitCompletion::Step VisitCompletion::placeOrders() {
         return Step::next; // the provider picker placed them
     }
     const PatientContext& patient = *m_session.patient;
-    const OrderableItems items = m_session.record->config && m_session.record->config->orderableItems
-                                     ? *m_session.record->config->orderableItems
-                                     : OrderableItems{};
+    const OrderableItems items =
+        m_session.record->config && m_session.record->config->orderableItems
+            ? *m_session.record->config->orderableItems
+            : OrderableItems{};
     const QString clinic = m_session.visit->exitChoices.encounter.encounterClinic;
     try {
-        for (const auto& [test, wanted] : {std::pair{LabTest::inr, draw.orderInr},
-                                          std::pair{LabTest::cbc, draw.orderCbc}}) {
+        for (const auto& [test, wanted] :
+             {std::pair{LabTest::inr, draw.orderInr}, std::pair{LabTest::cbc, draw.orderCbc}}) {
             if (wanted) {
                 PlaceLabOrder(m_session.calls->Broker(),
                               LabOrderFor(test, draw, items, patient.patientNumber,
@@ -460,8 +461,8 @@ RecordFiling VisitCompletion::RecordNow() const {
     f.recordStatus = record.header.status;
     f.feeBasis = int(visit.outsideLab.feeBasis);
     f.userNumber = patient.userNumber;
-    f.reminderSet = record.reminder.state == ReminderState::set ||
-                    record.reminder.state == ReminderState::due;
+    f.reminderSet =
+        record.reminder.state == ReminderState::set || record.reminder.state == ReminderState::due;
     f.reminderDate = record.reminder.date;
     f.reminderLines = record.reminder.lines;
     // The load fills the memos, which sets their edited marks.

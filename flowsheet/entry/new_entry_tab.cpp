@@ -44,7 +44,6 @@ NewEntryTab::NewEntryTab(QWidget* parent) : QWidget(parent), m_ui(new Ui::NewEnt
     QFont heading = ui.lblFSentry->font();
     heading.setBold(true);
     ui.lblFSentry->setFont(heading);
-    ui.lblTemp->setFont(heading);
     for (const DosingRow row : {DosingRow::tablets, DosingRow::milligrams}) {
         for (int day = 0; day < kDaysOfWeek; ++day) {
             QLineEdit* box = dayBox(row, day);
@@ -304,7 +303,6 @@ void NewEntryTab::btnNEntryClick() {
 
 void NewEntryTab::resumeEntry(const QStringList& comments, const QString& notice) {
     m_ui->lblFSentry->setText(QStringLiteral("Flow Sheet Entry in Progress:"));
-    m_ui->lblTemp->show();
     m_ui->btnNEntry->show();
     m_ui->memNCom->setPlainText(comments.join(u'\n'));
     m_ui->edtPtNote->setText(notice);

@@ -79,6 +79,7 @@ void VisitCompletion::runSteps() {
         &VisitCompletion::confirmUnchangedDrawDate,
         &VisitCompletion::drawTodayOnTemporarySave,
         &VisitCompletion::askWithoutComments,
+        &VisitCompletion::askWhenTheLetterIsOutOfDate,
         &VisitCompletion::codeVisitFromInrDate,
         &VisitCompletion::requireClinic,
         &VisitCompletion::requireEncounterData,
@@ -164,6 +165,22 @@ VisitCompletion::Step VisitCompletion::askWithoutComments() {
                : Step::stop;
 }
 
+VisitCompletion::Step VisitCompletion::askWhenTheLetterIsOutOfDate() {
+    // The patient would go home with a schedule other than the one filed.
+    const Visit& visit = *m_session.visit;
+    if (temporarySave() || !visit.letter.scheduleChangedSince(visit.newEntry.dosing)) {
+        return Step::next;
+    }
+    return Asked(QStringLiteral("The daily dosing was changed after the Completed Visit letter "
+                                "was printed, so the letter shows another weekly schedule.") +
+                     kBreak + QStringLiteral("Click NO to print the letter again first.") + kBreak +
+                     kBreak +
+                     QStringLiteral("Complete the visit with the letter as it was printed?"),
+                 QStringLiteral("Letter Out of Date"))
+               ? Step::next
+               : Step::stop;
+}
+
 VisitCompletion::Step VisitCompletion::codeVisitFromInrDate() {
     const QString inrDate = m_session.header->lastInrDateText();
     if (inrDate.isEmpty()) {
@@ -212,6 +229,14 @@ VisitCompletion::Step VisitCompletion::checkTypedTexts() {
         problem = FiledTextProblem(line, QStringLiteral("Comments"), FiledTextKind::value);
     }
     if (!problem) {
+        const PendingComplication& pending = m_session.visit->complication;
+        if (const auto complication =
+                pending.pending()
+                    ? ComplicationProblem(pending, today(), m_session.patient->userName)
+                    : std::nullopt) {
+            Warn(complication->text, complication->caption);
+            return Step::stop;
+        }
         return Step::next;
     }
     Warn(*problem, kFiledTextCaption);
@@ -364,31 +389,41 @@ VisitCompletion::Step VisitCompletion::placeOrders() {
     if (temporarySave() || !(draw.orderInr || (draw.orderCbc && !discharged()))) {
         return Step::next;
     }
-    if (m_session.mayOrderAlone && !m_session.mayOrderAlone()) {
-        return Step::next; // the provider picker placed them
-    }
-    const PatientContext& patient = *m_session.patient;
-    const OrderableItems items =
-        m_session.record->config && m_session.record->config->orderableItems
-            ? *m_session.record->config->orderableItems
-            : OrderableItems{};
-    const QString clinic = m_session.visit->exitChoices.encounter.encounterClinic;
+    LabOrders orders;
+    orders.inr = draw.orderInr;
+    orders.cbc = draw.orderCbc && !discharged();
+    orders.place = [this](const QString& test, const QString& provider) {
+        placeOrder(test == QLatin1String("CBC") ? LabTest::cbc : LabTest::inr, provider);
+    };
     try {
+        if (m_session.pickerPlacedOrders && m_session.pickerPlacedOrders(orders)) {
+            return Step::next;
+        }
         for (const auto& [test, wanted] :
-             {std::pair{LabTest::inr, draw.orderInr}, std::pair{LabTest::cbc, draw.orderCbc}}) {
+             {std::pair{LabTest::inr, orders.inr}, std::pair{LabTest::cbc, orders.cbc}}) {
             if (wanted) {
-                PlaceLabOrder(m_session.calls->Broker(),
-                              LabOrderFor(test, draw, items, patient.patientNumber,
-                                          patient.userNumber, clinic));
+                placeOrder(test, m_session.patient->userNumber);
             }
         }
     } catch (const broker::EBrokerError& e) {
+        // The visit is filed: the program goes on to its end, the user told what was not.
         if (m_session.reportError) {
             m_session.reportError(QString::fromStdString(e.what()) + kBreak + kBreak +
-                                  FiledSoFar(m_filed));
+                                  FiledSoFar(m_filed) + kBreak +
+                                  QStringLiteral("The lab orders were not placed."));
         }
     }
     return Step::next;
+}
+
+void VisitCompletion::placeOrder(LabTest test, const QString& provider) {
+    const ClinicConfig* config = m_session.record->config ? &*m_session.record->config : nullptr;
+    const OrderableItems items =
+        config && config->orderableItems ? *config->orderableItems : OrderableItems{};
+    PlaceLabOrder(m_session.calls->Broker(),
+                  LabOrderFor(test, m_session.visit->exitChoices.nextDraw, items,
+                              m_session.patient->patientNumber, provider,
+                              m_session.visit->exitChoices.encounter.encounterClinic));
 }
 
 VisitCompletion::Step VisitCompletion::releaseHistory() {
@@ -399,17 +434,23 @@ VisitCompletion::Step VisitCompletion::releaseHistory() {
 }
 
 VisitCompletion::Step VisitCompletion::finishNote() {
-    if (m_session.noteCreated && m_session.noteCreated() && m_session.finishNote) {
-        m_session.finishNote(m_session.visit->exitChoices.encounter.encounterClinic);
+    try {
+        m_consultsPending =
+            m_session.finishNote &&
+            m_session.finishNote(m_session.visit->exitChoices.encounter.encounterClinic);
+    } catch (const broker::EBrokerError& e) {
+        if (m_session.reportError) {
+            m_session.reportError(QString::fromStdString(e.what()) + kBreak + kBreak +
+                                  FiledSoFar(m_filed) + kBreak +
+                                  QStringLiteral("The progress note was not signed."));
+        }
     }
     return Step::next;
 }
 
 VisitCompletion::Step VisitCompletion::endProgram() {
-    if (m_session.consultsPending && m_session.consultsPending()) {
-        return Step::stop; // the consult panel ends the program
-    }
-    if (m_session.endProgram) {
+    // With consults pending the consult panel ends the program.
+    if (!m_consultsPending && m_session.endProgram) {
         m_session.endProgram();
     }
     return Step::stop;
@@ -423,8 +464,8 @@ void VisitCompletion::btnSExitClick() {
                QStringLiteral("Update Preferences & Exit"))) {
         return;
     }
-    if (m_session.applyPreferences) {
-        m_session.applyPreferences();
+    if (m_session.applyPreferences && !m_session.applyPreferences()) {
+        return;
     }
     if (fileRecord() == Step::stop) {
         return;
@@ -450,11 +491,11 @@ RecordFiling VisitCompletion::RecordNow() const {
     f.primaryIcd9 = record.primaryIcd9;
     f.nextDraw = visit.exitChoices.nextDraw;
     f.discharged = discharged();
-    f.startDate = record.header.startDate;
-    f.stopDate = record.header.stopDate;
-    f.duration = record.header.duration;
+    f.startDate = record.standing.startDate;
+    f.stopDate = record.standing.stopDate;
+    f.duration = record.standing.duration;
     f.signedAgreement = record.applied.signedAgreementFlag == QLatin1String("Y");
-    f.orientationDate = record.header.orientationDate;
+    f.orientationDate = record.standing.orientationDate;
     f.complexity = record.applied.complexity;
     f.messagePermission = record.applied.messagePermission;
     f.morningMeds = record.applied.morningMedsFlag;
@@ -465,12 +506,12 @@ RecordFiling VisitCompletion::RecordNow() const {
         record.reminder.state == ReminderState::set || record.reminder.state == ReminderState::due;
     f.reminderDate = record.reminder.date;
     f.reminderLines = record.reminder.lines;
-    // The load fills the memos, which sets their edited marks.
-    f.specialInstructions = {record.record.specialInstructions, true};
-    f.risks = {record.record.risks, true};
-    f.persons = {record.preferences.persons, record.preferences.personsAllowed};
-    f.bridgingEligible = record.record.bridgingEligible;
-    f.bridgingComments = record.record.bridgingComments;
+    f.specialInstructions = {record.standing.specialInstructions.lines,
+                             record.standing.specialInstructions.edited};
+    f.risks = {record.standing.risks.lines, record.standing.risks.edited};
+    f.persons = {record.preferences.persons, record.standing.personsEdited};
+    f.bridgingEligible = record.standing.bridgingEligible;
+    f.bridgingComments = record.standing.bridgingComments;
     return f;
 }
 
@@ -513,6 +554,8 @@ VisitFiling VisitCompletion::VisitNow() const {
     f.outsideHct = outside.hct;
     f.outsideLabDate = outside.date;
     f.outsideLabLocation = outside.location;
+    f.complicationLine = ComplicationLine(visit.complication);
+    f.letterText = visit.letter.instructionText;
     return f;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "documents/notes/cosign_dialog.h"
 #include "flowsheet/model/completion/visit_filing.h"
 #include "flowsheet/model/history.h"
+#include "flowsheet/model/lab_order.h"
 #include "flowsheet/model/patient_context.h"
 #include "flowsheet/model/patient_record.h"
 #include "flowsheet/model/visit.h"
@@ -32,17 +34,15 @@ struct CompletionSession {
     std::function<QDate()> today;
     // The Demographics tab with the clinic box focused: no clinic follows the patient.
     std::function<void()> showClinicBox;
-    // The preferences' Apply (Save/Exit runs it first).
-    std::function<void()> applyPreferences;
-    // The ordering permission: true when the user may order alone; false when the provider
-    // picker was shown and placed the orders itself (or the user cancelled it).
-    std::function<bool()> mayOrderAlone;
-    // The progress note of this run: whether one was created, and finishing it in the
-    // encounter clinic.
-    std::function<bool()> noteCreated;
-    std::function<void(const QString& encounterClinic)> finishNote;
-    // Pending consults wait for the user's choice; the program then stays open.
-    std::function<bool()> consultsPending;
+    // The preferences' Apply (Save/Exit runs it first); false when a box cannot be filed.
+    std::function<bool()> applyPreferences;
+    // The ordering permission: false when the user may order alone; true when the provider
+    // picker was shown and placed the orders itself with the way given (or the user cancelled
+    // it).
+    std::function<bool(const LabOrders& orders)> pickerPlacedOrders;
+    // The progress note of this run finished in the encounter clinic (nothing without a note);
+    // true when pending consults wait for the user's choice, and the program stays open.
+    std::function<bool(const QString& encounterClinic)> finishNote;
     // The history is released once the visit is filed.
     std::function<void()> releaseHistory;
     // Ends the program at once, without the close steps (no unlock, no note question).
@@ -88,6 +88,7 @@ private:
     Step confirmUnchangedDrawDate();
     Step drawTodayOnTemporarySave();
     Step askWithoutComments();
+    Step askWhenTheLetterIsOutOfDate();
     Step codeVisitFromInrDate();
     Step requireClinic();
     Step requireEncounterData();
@@ -102,6 +103,9 @@ private:
     Step releaseHistory();
     Step finishNote();
     Step endProgram();
+
+    // Places one lab order for the next draw with the provider given.
+    void placeOrder(LabTest test, const QString& provider);
 
     // "TOLV1 TERASE"; a clinic without parameters is shown and the steps go on.
     void callTeamListErase();
@@ -120,6 +124,7 @@ private:
     bool m_encounterFiled = false;
     bool m_patientEntered = false;
     bool m_visitFiled = false;
+    bool m_consultsPending = false;
 };
 
 } // namespace tolvane

@@ -28,6 +28,9 @@ RecordWindow::RecordWindow(const DemoSite& site, const QString& patientNumber, c
                                                MainWindowServices services;
                                                services.today = [] { return kDemoToday; };
                                                services.endProgram = [this] { ++programEnds; };
+                                               services.reportError = [this](const QString& e) {
+                                                   errors.append(e);
+                                               };
                                                return services;
                                            }())),
       header(&window->Header()), dem(&window->Demographics()), patient(window->Patient()),

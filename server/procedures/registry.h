@@ -110,8 +110,11 @@ void registerPatientProcedures(Registry& registry);
 void registerRecordProcedures(Registry& registry);
 void registerDemographicsProcedures(Registry& registry);
 void registerFlowsheetProcedures(Registry& registry);
+void registerComplicationProcedures(Registry& registry);
 void registerOrderProcedures(Registry& registry);
 void registerEncounterProcedures(Registry& registry);
+void registerNoteProcedures(Registry& registry);
+void registerConsultProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);
 void registerVisitProcedures(Registry& registry);
 

@@ -6,6 +6,7 @@
 #include "common/alert_box.h"
 #include "common/date_text.h"
 #include "common/lookup_controls.h"
+#include "documents/notes/note_editor.h"
 #include "flowsheet/completion/visit_completion.h"
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/next_draw.h"
@@ -13,11 +14,13 @@
 #include "logged_procedures.h"
 #include "modal_driver.h"
 #include "program_test.h"
+#include "report_test_support.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -133,6 +137,13 @@ TEST_F(CompletionProgramTest, VisitOfAPatientInTheFileIsWhatTheNextStartShows) {
     const QString weeklyDose = visit().newEntry.dosing.milligramTotal;
     const QDate draw = drawDate();
     child<QRadioButton>("rbSoffice").click();
+    // An interim note, submitted with the signature code: the completion signs it.
+    child<QTabWidget>("pcMain").setCurrentWidget(&child<QWidget>("tsExit"));
+    child<QPushButton>("btnInterimNote").click();
+    QTest::keyClicks(&child<QLineEdit>("edtSigDC"), "NOVAKSIGN1");
+    child<QPushButton>("btnDCsign").click();
+    const QString note = window.NoteEditor().Note().number();
+    ASSERT_FALSE(note.isEmpty());
     const int before = lastEntry("101").entries;
     const int from = m_program->calls().CallLogCount();
 
@@ -153,7 +164,12 @@ TEST_F(CompletionProgramTest, VisitOfAPatientInTheFileIsWhatTheNextStartShows) {
     // Through the call layer: the encounter's questions and filing and the team list; the
     // record, the visit and the orders go straight through the broker.
     EXPECT_EQ(tolvane::testing::LoggedProcedures(m_program->calls(), from),
-              (QStringList{"QLWHARLO SCDIS", "QLWHARLO SCSEL", "TOLVX HARLOSET", "TOLV1 TERASE"}));
+              (QStringList{"QLWHARLO SCDIS", "QLWHARLO SCSEL", "TOLVX HARLOSET", "TOLV1 TERASE",
+                           "QLWU HASKEY", "QLWU HASKEY", "QLWU HASKEY", "DNX SIGN RECORD"}));
+    EXPECT_EQ(store("SELECT status || ' ' || coalesce(location_id, '-') FROM notes WHERE id = " +
+                    note.toStdString()),
+              "signed 1")
+        << "signed in the clinic of the visit";
     const VisitFiling built = completion().VisitNow();
 
     const LoadedEntry filed = lastEntry("101");
@@ -436,6 +452,46 @@ TEST_F(CompletionProgramTest, ServerGoneInTheMiddleIsAnErrorAndTheStoreKeepsWhat
               recordBefore);
     EXPECT_EQ(store("SELECT count(*) FROM flowsheet_entries WHERE patient_id = 110"),
               std::to_string(before));
+}
+
+TEST_F(CompletionProgramTest, LetterIsFiledWithTheVisitAndAScheduleChangedSinceIsAskedAbout) {
+    start("110");
+    drawDate(14);
+    comment("Dose kept.");
+    child<QRadioButton>("rbSoffice").click();
+    child<QTabWidget>("pcMain").setCurrentWidget(&child<QWidget>("tsExit"));
+    child<QPushButton>("btnCV").click();
+    child<QRadioButton>("rbNoMC").click();
+    QTemporaryDir pdfs;
+    const QString pdf = pdfs.filePath("jones.pdf");
+    tolvane::testing::ChooseDestination(ReportDestination::pdfFile);
+    tolvane::testing::WhenModal<QFileDialog>([pdf](QFileDialog& dialog) {
+        dialog.selectFile(pdf);
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    child<QPushButton>("btnCVL").click();
+    ASSERT_TRUE(visit().letter.instructionText.has_value());
+    const QString letter = *visit().letter.instructionText;
+
+    // The dosing changed after the letter went out: asked, and No files nothing.
+    child<QTabWidget>("pcMain").setCurrentWidget(&child<QWidget>("tsInfo"));
+    changeMonday("10");
+    {
+        AlertScript boxes;
+        boxes.answer(kIdNo);
+        complete();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown().at(0).caption, "Letter Out of Date");
+    }
+    EXPECT_TRUE(completion().Filed().isEmpty());
+    AlertScript boxes;
+    boxes.answer(kIdYes);
+    complete();
+    EXPECT_EQ(m_ends, 1) << m_errors.join('\n').toStdString();
+    const LoadedEntry filed = lastEntry("110");
+    EXPECT_EQ(store("SELECT text FROM letters WHERE entry_id = " +
+                    filed.line.entryNumber().toStdString()),
+              letter.toStdString());
 }
 
 } // namespace

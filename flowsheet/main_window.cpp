@@ -91,7 +91,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_flowTab->setServices(
         {&m_patient, [this] { return QDateTime(today(), QTime::currentTime()); },
          // Straight through the broker: corrections stay out of the call history.
-         [this](const LogCall& call) { SendLogCall(m_calls.Broker(), call); },
+         [this](const LogCall& call) { return SendLogCall(m_calls.Broker(), call); },
          [this](const QString& message) { reportError(message); }});
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);

@@ -178,6 +178,7 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
         &TfrmTolvane::showPreferences,
+        &TfrmTolvane::offerSaveExit,
         &TfrmTolvane::prepareComplications,
         &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
@@ -459,6 +460,12 @@ TfrmTolvane::Step TfrmTolvane::showPreferences() {
     m_prefTab->showRecord();
     // What the load's Apply made of the morning medication.
     m_newEntryTab->showMorningMeds(m_record.applied.morningMedsShown);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::offerSaveExit() {
+    // A new patient has no record yet to file alone.
+    m_prefTab->saveExitButton()->setEnabled(!m_patient.newPatient);
     return Step::next;
 }
 

@@ -172,6 +172,7 @@ private:
     Step resumeTempSave();
     Step setUpNewPatient();
     Step showPreferences();
+    Step offerSaveExit();
     Step prepareComplications();
     Step showNextDraw();
     Step suggestNewPatientDosing();

@@ -377,14 +377,14 @@ TEST_F(CompletionProgramTest, SaveExitFilesTheRecordAloneAndEnds) {
     {
         AlertScript boxes;
         boxes.answer(kIdNo);
-        completion().btnSExitClick();
+        child<QPushButton>("btnSExit").click();
         EXPECT_EQ(boxes.shown().at(0).caption, "Update Preferences & Exit");
     }
     EXPECT_EQ(m_ends, 0);
     EXPECT_EQ(record("101").at(3).section('^', 1, 1), "2.0-3.0");
     AlertScript boxes;
     boxes.answer(kIdYes);
-    completion().btnSExitClick();
+    child<QPushButton>("btnSExit").click();
     EXPECT_EQ(m_ends, 1) << m_errors.join('\n').toStdString();
     EXPECT_EQ(completion().Filed(), QStringList{"the record"});
     EXPECT_EQ(record("101").at(3).section('^', 1, 1), "2.5-3.5");

@@ -127,8 +127,12 @@ public:
     void mnuTolvaneHelpClick();
     void mnuHelpBrokerClick();
     void mnuAboutClick();
+    void mnuDemographicsClick();
+    void mnuPtPreferencesClick();
     void mnuFlowSheetClick();
     void mnuEnterInformationClick();
+    void Complications1Click();
+    void mnuExitTabClick();
     void mnuEnterOutsideLabClick();
     void mnuNewFlowSheetEntryClick();
     void mnuUtilitiesClick();
@@ -226,6 +230,8 @@ private:
     // The complication was filed alone: the record is released and the program ends.
     void endAfterComplicationFiled();
     QDate today() const;
+    // Shows a main tab as the View menu does; true when the tab rules let it stay shown.
+    bool showMainTab(QWidget* tab);
     // What a tab needs to work on the record: the patient, the record, calls and today.
     RecordSession recordSession();
     // One call with literal parameters through the call layer; the answer lines.
@@ -260,7 +266,8 @@ private:
     TPreferencesTab* m_prefTab = nullptr;     // on tsUp
     TComplicationsTab* m_compTab = nullptr;   // on tsComplications
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
-    QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
+    QPointer<QWidget> m_editTarget;           // what the Edit menu acts on, set when it opens
+    QPointer<QWidget> m_focusBeforeMenu;      // the last control with the focus outside the menus
     TfrmHarlo* m_harlo = nullptr;
     std::unique_ptr<VisitCompletion> m_completion;
     std::unique_ptr<ReportSystem> m_reports;

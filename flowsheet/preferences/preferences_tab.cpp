@@ -346,6 +346,12 @@ void TPreferencesTab::ckbDCClick(bool checked) {
     Q_EMIT dischargeChanged(checked);
 }
 
+void TPreferencesTab::checkDischarged() {
+    if (!m_ui->ckbDC->isChecked()) {
+        m_ui->ckbDC->click();
+    }
+}
+
 void TPreferencesTab::showDischargeState(bool discharged) {
     Ui::TPreferencesTab& ui = *m_ui;
     ui.edtDur->setEnabled(!discharged);

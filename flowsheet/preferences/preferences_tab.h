@@ -59,6 +59,8 @@ public:
     void ckbBridgingClick(bool checked);
     void ckbBridgeCommentsClick(bool checked);
     void ckbDCClick(bool checked);
+    // A discharge note was filed: "d/c from clinic" is checked as if the user had clicked it.
+    void checkDischarged();
 
 Q_SIGNALS:
     // Apply ran: the header shows what it made of the choices.

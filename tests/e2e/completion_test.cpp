@@ -288,6 +288,27 @@ TEST_F(CompletionProgramTest, DischargedPatientHasNoNextDrawAndLeavesTheTeamList
     EXPECT_EQ(store("SELECT count(*) FROM orders WHERE patient_id = 107"), "0");
 }
 
+TEST_F(CompletionProgramTest, DischargedInThisVisitFilesNoNextDrawWithoutAskingAboutIt) {
+    start("101");
+    child<QTabWidget>("pcMain").setCurrentWidget(&child<QWidget>("tsUp"));
+    child<QCheckBox>("ckbDC").click();
+    child<QTabWidget>("pcMain").setCurrentWidget(&child<QWidget>("tsInfo"));
+    comment("Moved away; care goes to his new clinic.");
+    child<QCheckBox>("ckbNone").setChecked(true);
+    const int from = m_program->calls().CallLogCount();
+    // The next draw is still the loaded appointment, but a discharge has none to confirm.
+    AlertScript boxes;
+    complete();
+    EXPECT_EQ(m_ends, 1) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(tolvane::testing::LoggedProcedures(m_program->calls(), from),
+              QStringList{"TOLV1 TERASE"});
+    const QStringList header = record("101").at(3).split('^');
+    EXPECT_EQ(header.at(3), "");
+    EXPECT_EQ(header.at(9), "2");
+    EXPECT_EQ(lastEntry("101").comments.last(), "Patient d/c'd from clinic - NOVAK,ALICE");
+    EXPECT_EQ(store("SELECT count(*) FROM orders WHERE patient_id = 101"), "0");
+}
+
 TEST_F(CompletionProgramTest, HistoricalEntryFilesThePastInrWithItsOutsideLab) {
     start("110"); // last INR 2.8 a week ago
     child<QTabWidget>("pcInfo").setCurrentWidget(&child<QWidget>("tsOLD"));

@@ -279,3 +279,13 @@ TEST(VisitList, SubscriptsInOrderEndingWithTheLetter) {
     EXPECT_EQ(list.at(8), (std::pair<QString, QString>{"8", "1"}));
     EXPECT_EQ(list.at(9), (std::pair<QString, QString>{"9", *f.letterText}));
 }
+
+TEST(VisitLine, NumbersAreFiledWithAPointWhateverTheUsersSeparator) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(FiledNumber("2,5"), "2.5");
+    EXPECT_EQ(FiledNumber("37,5"), "37.5");
+    EXPECT_EQ(FiledNumber("7"), "7");
+    EXPECT_EQ(FiledNumber("---"), "---"); // no number: as it stands
+    QLocale::setDefault(before);
+}

@@ -271,42 +271,33 @@ TEST_F(CompletionProgramTest, MissedAppointmentIsAskedForThenFiledWithItsTrailer
 }
 
 TEST_F(CompletionProgramTest, DischargedPatientHasNoNextDrawAndLeavesTheTeamList) {
-    start("107"); // discharged five months ago
-    comment("Called; stays off warfarin.");
-    child<QCheckBox>("ckbNone").setChecked(true);
-    const int from = m_program->calls().CallLogCount();
-    AlertScript boxes;
-    complete();
-    EXPECT_EQ(m_ends, 1) << m_errors.join('\n').toStdString();
-    EXPECT_EQ(tolvane::testing::LoggedProcedures(m_program->calls(), from),
-              QStringList{"TOLV1 TERASE"});
-    const QStringList header = record("107").at(3).split('^');
-    EXPECT_EQ(header.at(3), "");
-    EXPECT_EQ(header.at(9), "2");
-    EXPECT_EQ(lastEntry("107").comments.last(), "Patient d/c'd from clinic - NOVAK,ALICE");
-    // No lab orders for a patient who left the clinic.
-    EXPECT_EQ(store("SELECT count(*) FROM orders WHERE patient_id = 107"), "0");
-}
-
-TEST_F(CompletionProgramTest, DischargedInThisVisitFilesNoNextDrawWithoutAskingAboutIt) {
-    start("101");
-    child<QTabWidget>("pcMain").setCurrentWidget(&child<QWidget>("tsUp"));
-    child<QCheckBox>("ckbDC").click();
-    child<QTabWidget>("pcMain").setCurrentWidget(&child<QWidget>("tsInfo"));
-    comment("Moved away; care goes to his new clinic.");
-    child<QCheckBox>("ckbNone").setChecked(true);
-    const int from = m_program->calls().CallLogCount();
-    // The next draw is still the loaded appointment, but a discharge has none to confirm.
-    AlertScript boxes;
-    complete();
-    EXPECT_EQ(m_ends, 1) << m_errors.join('\n').toStdString();
-    EXPECT_EQ(tolvane::testing::LoggedProcedures(m_program->calls(), from),
-              QStringList{"TOLV1 TERASE"});
-    const QStringList header = record("101").at(3).split('^');
-    EXPECT_EQ(header.at(3), "");
-    EXPECT_EQ(header.at(9), "2");
-    EXPECT_EQ(lastEntry("101").comments.last(), "Patient d/c'd from clinic - NOVAK,ALICE");
-    EXPECT_EQ(store("SELECT count(*) FROM orders WHERE patient_id = 101"), "0");
+    // Discharged five months ago, and one discharged in this visit (whose next draw is still
+    // the loaded appointment: a discharge has none to confirm, so nothing is asked).
+    for (const char* patient : {"107", "101"}) {
+        start(patient);
+        if (QString(patient) == "101") {
+            child<QTabWidget>("pcMain").setCurrentWidget(&child<QWidget>("tsUp"));
+            child<QCheckBox>("ckbDC").click();
+            child<QTabWidget>("pcMain").setCurrentWidget(&child<QWidget>("tsInfo"));
+        }
+        comment("Leaves the clinic.");
+        child<QCheckBox>("ckbNone").setChecked(true);
+        const int from = m_program->calls().CallLogCount();
+        const int ends = m_ends;
+        AlertScript boxes;
+        complete();
+        EXPECT_EQ(m_ends, ends + 1) << patient << m_errors.join('\n').toStdString();
+        EXPECT_EQ(tolvane::testing::LoggedProcedures(m_program->calls(), from),
+                  QStringList{"TOLV1 TERASE"})
+            << patient;
+        const QStringList header = record(patient).at(3).split('^');
+        EXPECT_EQ(header.at(3), "") << patient;
+        EXPECT_EQ(header.at(9), "2") << patient;
+        EXPECT_EQ(lastEntry(patient).comments.last(), "Patient d/c'd from clinic - NOVAK,ALICE");
+        // No lab orders for a patient who left the clinic.
+        EXPECT_EQ(store(std::string("SELECT count(*) FROM orders WHERE patient_id = ") + patient),
+                  "0");
+    }
 }
 
 TEST_F(CompletionProgramTest, HistoricalEntryFilesThePastInrWithItsOutsideLab) {

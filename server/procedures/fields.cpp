@@ -306,6 +306,18 @@ void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId) {
     requireRecordLockHeld(ctx, patientId);
 }
 
+std::vector<std::string> storedRecordLines(Database& db, std::int64_t patientId,
+                                           std::string_view kind) {
+    std::vector<std::string> out;
+    auto stmt = db.query("SELECT text FROM record_lines WHERE patient_id = ? AND kind = ? "
+                         "ORDER BY seq",
+                         patientId, kind);
+    while (stmt.step()) {
+        out.push_back(stmt.text(0));
+    }
+    return out;
+}
+
 void requireRecord(CallContext& ctx, std::int64_t patientId) {
     if (!ctx.db().query("SELECT 1 FROM ac_records WHERE patient_id = ?", patientId).step()) {
         throw ProcedureFailure("The patient is not in the anticoagulation file.");

@@ -264,7 +264,8 @@ bool inAnticoagulationFile(CallContext& ctx, std::int64_t patientId) {
 }
 
 [[noreturn]] void refuseInUse(const std::string& holder) {
-    throw FilingRefusal("The record is in use by " + field(holder) + "; nothing was filed.");
+    // The client says what was and was not filed; the reason says only why.
+    throw FilingRefusal("The record is in use by " + field(holder) + ".");
 }
 
 } // namespace
@@ -279,7 +280,7 @@ void requireRecordLockHeld(CallContext& ctx, std::int64_t patientId) {
     }
     if (inAnticoagulationFile(ctx, patientId)) {
         throw FilingRefusal("Nobody holds the lock on this record; open the patient again "
-                            "before filing. Nothing was filed.");
+                            "before filing.");
     }
 }
 

@@ -422,7 +422,7 @@ TEST_F(CompletionProgramTest, RefusedVisitKeepsTheProgramOpenWithTheEntries) {
     EXPECT_EQ(boxes.shown().at(0).caption, "Filing Refused");
     EXPECT_EQ(boxes.shown().at(0).text,
               "The visit was not filed.\r\n\r\nThe server answered: Nobody holds the lock on this "
-              "record; open the patient again before filing. Nothing was filed.\r\n\r\nAlready "
+              "record; open the patient again before filing.\r\n\r\nAlready "
               "filed: the encounter, the record.\r\nEverything you entered is kept.");
     EXPECT_EQ(m_ends, 0);
     EXPECT_TRUE(m_program->mainWindow()->isVisible());

@@ -58,6 +58,17 @@ void clinicianOpensPatient(int port) {
     opensPatient(clinician);
 }
 
+// The same where threads of the test are still running: a failure is returned, so they can be
+// joined before it is reported, instead of ending the test program.
+std::string clinicianCannotOpenPatient(int port) {
+    try {
+        clinicianOpensPatient(port);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 std::string from(int third, int fourth) {
     return "127.0." + std::to_string(third) + "." + std::to_string(fourth);
 }
@@ -232,18 +243,25 @@ TEST(Attack, DribbledCallsCostTheirBytesAndAreStillAnswered) {
     Crowd dribblers = connect(site.port(), 8, 8, 8, true);
     const std::string call = longCall();
     std::vector<std::thread> senders;
+    std::atomic<int> failedSenders{0};
     for (auto& c : dribblers) {
-        senders.emplace_back([&c, &call] {
-            c->read(); // accept
-            for (std::size_t at = 0; at < call.size(); at += 3) {
-                c->send(std::string_view(call).substr(at, 3));
+        senders.emplace_back([&c, &call, &failedSenders] {
+            try {
+                c->read(); // accept
+                for (std::size_t at = 0; at < call.size(); at += 3) {
+                    c->send(std::string_view(call).substr(at, 3));
+                }
+            } catch (const std::exception&) {
+                ++failedSenders;
             }
         });
     }
-    clinicianOpensPatient(site.port());
+    const std::string clinicianFailure = clinicianCannotOpenPatient(site.port());
     for (std::thread& t : senders) {
         t.join();
     }
+    EXPECT_EQ(clinicianFailure, "") << "the clinician could not sign on beside the dribblers";
+    ASSERT_EQ(failedSenders.load(), 0) << "a dribbled call was cut off";
     for (auto& c : dribblers) {
         EXPECT_EQ(c->read().security, "Remote procedure 'LOCK' doesn't exist on the server.");
     }
@@ -277,10 +295,11 @@ TEST(Attack, GuessersOfOneUserDoNotKeepOthersOut) {
             }
         });
     }
-    clinicianOpensPatient(site.port());
+    const std::string clinicianFailure = clinicianCannotOpenPatient(site.port());
     for (std::thread& t : guessers) {
         t.join();
     }
+    EXPECT_EQ(clinicianFailure, "") << "the clinician could not sign on beside the guessers";
     EXPECT_LE(checked.load(), 10) << "the default limit of tries per user (" << cutOff.load()
                                   << " guessers were cut off)";
     // The right codes are turned away too, so a guess that hit them learns nothing.

@@ -428,11 +428,19 @@ bool FlowsheetTab::applyEdit() {
     values.removeComplications = ui.ckbEditCompR->isChecked();
     values.deleteEntry = ui.ckbEditDel->isChecked();
     const LogCall call = BuildLogCall(*m_edit, values, *m_services.context, m_services.now());
+    FilingAnswer answer;
     try {
-        m_services.sendLog(call);
+        answer = m_services.sendLog(call);
     } catch (const std::exception& e) {
         // The server has not taken the change: the row and the open edit stay as they are.
         reportError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (answer.refused) {
+        AlertBox(FilingRefusedText(values.deleteEntry ? QStringLiteral("The deletion")
+                                                      : QStringLiteral("The correction"),
+                                   answer.reason, {}),
+                 kFilingRefusedCaption, kMbIconError);
         return false;
     }
     const int entry = m_edit->entry;

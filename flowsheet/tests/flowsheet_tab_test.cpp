@@ -67,6 +67,7 @@ protected:
                                                               "entry is locked",
                                                               broker::kCodeServerError, "");
                                }
+                               return FilingAnswer{};
                            },
                            [this](const QString& message) { m_reports.append(message); }});
         m_tab.resize(900, 420);

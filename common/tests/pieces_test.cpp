@@ -10,9 +10,9 @@ TEST(Piece, Table) {
         int n;
         const char* want;
     } cases[] = {
-        {"a^b^c", 1, "a"}, {"a^b^c", 3, "c"}, {"a^b^c", 4, ""}, {"a^b^c", 0, "a"},
-        {"a^b^c", -5, "a"}, {"", 1, ""},     {"", 3, ""},       {"a^^c", 2, ""},
-        {"abc", 1, "abc"},  {"abc", 2, ""},   {"^x", 1, ""},     {"^x", 2, "x"},
+        {"a^b^c", 1, "a"},  {"a^b^c", 3, "c"}, {"a^b^c", 4, ""}, {"a^b^c", 0, "a"},
+        {"a^b^c", -5, "a"}, {"", 1, ""},       {"", 3, ""},      {"a^^c", 2, ""},
+        {"abc", 1, "abc"},  {"abc", 2, ""},    {"^x", 1, ""},    {"^x", 2, "x"},
         {"a^", 2, ""},
     };
     for (const auto& c : cases) {
@@ -29,6 +29,26 @@ TEST(Piece, NulEndsTheText) {
     const QString inFirst = QStringLiteral("ab") + QChar(0) + QStringLiteral("c^d");
     EXPECT_EQ(Piece(inFirst, '^', 1), "ab");
     EXPECT_EQ(Piece(inFirst, '^', 2), "");
+}
+
+// Pieces are looked for eight characters at a time: a delimiter and a character 0 at every
+// place of a longer text, against a plain split of the text up to its first 0.
+TEST(Piece, AgreesWithAPlainSplitAtEveryPlace) {
+    const QString base = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+    for (qsizetype caret = 0; caret < base.size(); ++caret) {
+        for (qsizetype nul = caret; nul <= base.size(); ++nul) {
+            QString text = base;
+            text[caret] = QLatin1Char('^');
+            if (nul < base.size()) {
+                text[nul] = QChar(0);
+            }
+            const QStringList plain = text.left(text.indexOf(QChar(0))).split(QLatin1Char('^'));
+            for (int n = 1; n <= 3; ++n) {
+                ASSERT_EQ(Piece(text, '^', n), plain.value(n - 1))
+                    << "caret " << caret << " nul " << nul << " n " << n;
+            }
+        }
+    }
 }
 
 TEST(Pieces, Table) {

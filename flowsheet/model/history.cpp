@@ -27,16 +27,16 @@ QString WithPiece(const QString& text, QChar delimiter, int n, const QString& va
 
 void EntryLine::findPieces() {
     m_piecesFound = 0;
+    if (size_t(m_text.size()) > size_t(INT_MAX)) {
+        return; // piece() reads such a text afresh each time
+    }
     // A character 0 ends the text, as CaretPiece reads it.
-    const qsizetype nul = m_text.indexOf(QChar(0));
-    const QStringView text = QStringView(m_text).left(nul < 0 ? m_text.size() : nul);
-    const auto size = int(std::min<qsizetype>(text.size(), INT_MAX));
-    int start = 0;
+    const QStringView text(m_text);
+    qsizetype start = 0;
     while (m_piecesFound < kFoundPieces) {
-        const qsizetype caret = text.indexOf(QLatin1Char('^'), start);
-        const int end = caret < 0 || caret > size ? size : int(caret);
-        m_pieceEnds[m_piecesFound++] = end;
-        if (end == size) {
+        const qsizetype end = PieceEnd(text, start, QLatin1Char('^'));
+        m_pieceEnds[m_piecesFound++] = int(end);
+        if (end == text.size() || text[end].isNull()) {
             return;
         }
         start = end + 1;
@@ -60,25 +60,26 @@ QStringView EntryLine::firstPiece() const {
 
 EntryCounts EntryLine::counts() const {
     const QStringView first = firstPiece();
-    const QStringView counts = first.left(first.indexOf(QLatin1Char('|')));
-    const qsizetype comma = counts.indexOf(QLatin1Char(','));
-    const QStringView complications = comma < 0 ? QStringView() : counts.mid(comma + 1);
+    const QStringView counts = first.left(PieceEnd(first, 0, QLatin1Char('|')));
+    const qsizetype comma = PieceEnd(counts, 0, QLatin1Char(','));
+    const QStringView complications = counts.mid(std::min(comma + 1, counts.size()));
     EntryCounts result;
     result.comments = std::max(0, ReadWholeNumber(counts.left(comma).toString()).value_or(0));
     result.complications = std::max(
-        0, ReadWholeNumber(complications.left(complications.indexOf(QLatin1Char(','))).toString())
-               .value_or(0));
+        0,
+        ReadWholeNumber(complications.left(PieceEnd(complications, 0, QLatin1Char(','))).toString())
+            .value_or(0));
     return result;
 }
 
 QString EntryLine::dateText() const {
     const QStringView first = firstPiece();
-    const qsizetype bar = first.indexOf(QLatin1Char('|'));
-    if (bar < 0) {
+    const qsizetype bar = PieceEnd(first, 0, QLatin1Char('|'));
+    if (bar == first.size()) {
         return {};
     }
     const QStringView rest = first.mid(bar + 1);
-    return rest.left(rest.indexOf(QLatin1Char('|'))).toString();
+    return rest.left(PieceEnd(rest, 0, QLatin1Char('|'))).toString();
 }
 QString EntryLine::entryNumber() const {
     return piece(2);

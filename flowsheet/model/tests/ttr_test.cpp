@@ -119,6 +119,15 @@ TEST(RosendaalTtr, EachIntervalAgainstTheGoalOfItsEntry) {
     EXPECT_EQ(Goals({{10, "", false}}, "1.5-2.5").goalOn(Day(10))->high, 2.5);
     EXPECT_EQ(Goals({{10, "2.0-3.0", false}}, "1.5-2.5").goalOn(Day(5))->high, 2.5);
     EXPECT_FALSE(Goals({{10, "other", false}}).goalOn(Day(12)));
+    // Of the entries long before the 12 months, the latest (the later one of its day) holds
+    // until the next entry.
+    const VisitGoals old = Goals({{-1000, "1.5-2.5", false},
+                                  {-500, "3.0-4.0", false},
+                                  {-500, "2.5-3.5", false},
+                                  {-900, "1.0-2.0", false},
+                                  {10, "2.0-3.0", false}});
+    EXPECT_EQ(old.goalOn(Day(0))->low, 2.5);
+    EXPECT_EQ(old.goalOn(Day(10))->low, 2.0);
 }
 
 TEST(RosendaalTtr, ComplexVisitsLeftOutWhilePercentInGoalDoes) {

@@ -116,6 +116,7 @@ const Registry& procedures() {
         registerNoteProcedures(r);
         registerConsultProcedures(r);
         registerUtilityProcedures(r);
+        registerNomogramProcedures(r);
         return r;
     }();
     return registry;

@@ -116,6 +116,7 @@ void registerEncounterProcedures(Registry& registry);
 void registerNoteProcedures(Registry& registry);
 void registerConsultProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);
+void registerNomogramProcedures(Registry& registry);
 
 // Runs one call: checks sign-on and context, converts the texts at the wire boundary, and
 // frames the reply. Never throws for anything a client sends.

@@ -119,7 +119,9 @@ NewEntryTab::NewEntryTab(QWidget* parent) : QWidget(parent), m_ui(new Ui::NewEnt
 
     // Beside the dosing it advises on, which only the clinician changes.
     m_suggestion = new ProtocolSuggestionPanel(this);
-    ui.layDosingRow->insertWidget(1, m_suggestion, 1, Qt::AlignTop);
+    // Unaligned, so that its wrapped lines get the height they need; the dosing keeps its own.
+    ui.layDosingRow->insertWidget(1, m_suggestion, 1);
+    ui.layDosingRow->setAlignment(ui.gbxDailyDosing, Qt::AlignTop);
     setTabOrder(ui.btnMissedAppt, m_suggestion->findChild<QWidget*>("ckbSuggestionInNote"));
     connect(m_suggestion, &ProtocolSuggestionPanel::includeInNoteChanged, this,
             [this](bool include) {

@@ -14,8 +14,14 @@ namespace {
 
 // How the broker raises a refusal sent in the reply's security segment.
 constexpr const char* kRefusedAction = "Error Returned";
-// Wide enough for the advice of one row on two or three lines.
-constexpr int kPanelChars = 46;
+// Wide enough for a row and its weekly total on a line or two.
+constexpr int kPanelChars = 60;
+
+// A figure stays on one line with its unit when the text wraps.
+QString KeptWithUnits(QString text) {
+    return text.replace(QStringLiteral(" %"), QStringLiteral("\u00a0%"))
+        .replace(QStringLiteral(" mg"), QStringLiteral("\u00a0mg"));
+}
 
 QLabel* WrappedLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -93,8 +99,8 @@ void ProtocolSuggestionPanel::showSuggestion(const ProtocolSuggestion& s) {
     m_decides->setVisible(advice);
     m_inNote->setVisible(advice);
     m_inr->setText(s.inr);
-    m_row->setText(s.row);
-    m_total->setText(s.weeklyTotal);
+    m_row->setText(KeptWithUnits(s.row));
+    m_total->setText(KeptWithUnits(s.weeklyTotal));
     m_hold->setText(s.hold);
     m_text->setText(s.advice);
     SetSpokenText(this, title(),

@@ -29,7 +29,10 @@ struct Panel {
 
     QWidget* group() const { return w.find<QWidget>("gbxProtocolSuggestion"); }
     bool shown() const { return !group()->isHidden(); }
-    QString text(const char* name) const { return w.find<QLabel>(name)->text(); }
+    // As read: the blanks that keep a figure with its unit are blanks.
+    QString text(const char* name) const {
+        return w.find<QLabel>(name)->text().replace(QChar(0xa0), u' ');
+    }
     bool labelShown(const char* name) const {
         return w.find<QLabel>(name)->isVisibleTo(group());
     }

@@ -8,6 +8,7 @@
 #include "documents/notes/note_editor.h"
 #include "documents/report_engine/report_system.h"
 #include "encounter/harlo_dialog.h"
+#include "flowsheet/completion/visit_completion.h"
 #include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
 #include "flowsheet/edit_menu.h"
@@ -17,6 +18,7 @@
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
+#include "flowsheet/model/completion/temp_save.h"
 #include "flowsheet/model/record.h"
 #include "flowsheet/preferences/preferences_tab.h"
 #include "flowsheet/record_load.h"
@@ -133,6 +135,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     attachNoteEditor();
 
     createPreferencesAndComplications();
+    createCompletion();
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
 }
 
@@ -190,6 +193,7 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
         &TfrmTolvane::showPreferences,
+        &TfrmTolvane::offerSaveExit,
         &TfrmTolvane::prepareComplications,
         &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
@@ -439,7 +443,23 @@ TfrmTolvane::Step TfrmTolvane::takeLastEntry() {
 }
 
 TfrmTolvane::Step TfrmTolvane::resumeTempSave() {
-    // A visit saved unfinished ("TEMPSAVE") is resumed by the visit completion.
+    if (m_patient.newPatient || !m_record.header.resumesTempSave()) {
+        return Step::next;
+    }
+    const std::optional<ResumedVisit> resumed = ResumeTempSave(m_history, today());
+    if (!resumed) {
+        return Step::next;
+    }
+    m_ui->pcMain->setCurrentWidget(m_ui->tsInfo);
+    if (resumed->visitCode) {
+        m_visit.visitCode = *resumed->visitCode;
+    }
+    m_ui->pnlTop->showIncompleteEntry();
+    m_newEntryTab->resumeEntry(resumed->comments, resumed->notice);
+    if (resumed->outsideLab) {
+        m_outsideLabTab->resumeLab(resumed->location, resumed->phone, resumed->fax,
+                                   resumed->outsideInr, resumed->outsideDate);
+    }
     return Step::next;
 }
 
@@ -455,6 +475,12 @@ TfrmTolvane::Step TfrmTolvane::showPreferences() {
     m_prefTab->showRecord();
     // What the load's Apply made of the morning medication.
     m_newEntryTab->showMorningMeds(m_record.applied.morningMedsShown);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::offerSaveExit() {
+    // A new patient has no record yet to file alone.
+    m_prefTab->saveExitButton()->setEnabled(!m_patient.newPatient);
     return Step::next;
 }
 
@@ -608,6 +634,47 @@ void TfrmTolvane::endAfterComplicationFiled() {
                         .arg(QString::fromUtf8(e.what())));
     }
     EndWithoutCloseSteps();
+}
+
+void TfrmTolvane::createCompletion() {
+    CompletionSession session;
+    session.patient = &m_patient;
+    session.record = &m_record;
+    session.visit = &m_visit;
+    session.calls = &m_calls;
+    session.header = m_ui->pnlTop;
+    session.exitTab = m_ui->tsExit;
+    session.encounterDialog = m_harlo;
+    session.today = [this] { return today(); };
+    session.showClinicBox = [this] {
+        m_ui->pcMain->setCurrentWidget(m_ui->tsDem);
+        m_ui->pnlTop->focusClinic();
+    };
+    session.releaseHistory = [this] {
+        m_flowTab->showHistory(nullptr);
+        m_history = History();
+    };
+    session.applyPreferences = [this] { return m_prefTab->btnCUpdateClick(); };
+    session.pickerPlacedOrders = [this](const LabOrders& orders) {
+        return CheckOrderingPermission(m_calls, m_noteEditor->Picker(), orders);
+    };
+    session.finishNote = [this](const QString& encounterClinic) {
+        return m_noteEditor->FinishNote(encounterClinic);
+    };
+    session.endProgram = [this] { EndWithoutCloseSteps(); };
+    session.reportError = [this](const QString& message) {
+        if (m_services.reportError) {
+            m_services.reportError(message);
+        }
+    };
+    m_completion = std::make_unique<VisitCompletion>(std::move(session));
+    connect(m_ui->tsExit->completeVisitButton(), &QPushButton::clicked, this,
+            [this] { m_completion->btnCompClick(); });
+    connect(m_ui->tsExit->tempSaveButton(), &QPushButton::clicked, this,
+            [this] { m_completion->btnTempSaveClick(); });
+    connect(m_prefTab->saveExitButton(), &QPushButton::clicked, this,
+            [this] { m_completion->btnSExitClick(); });
+    m_ui->tsExit->setCompletionButtonsEnabled(true);
 }
 
 void TfrmTolvane::closeEvent(QCloseEvent* event) {

@@ -29,6 +29,7 @@ class TComplicationsTab;
 class TDemographicsTab;
 class TUtilitiesTab;
 class TExitTab;
+class VisitCompletion;
 class TfrmHarlo;
 class TNoteEditor;
 class TConsultPanel;
@@ -112,6 +113,8 @@ public:
     TNoteEditor& NoteEditor() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
+    // "&Complete visit", "&Temp Save" and "&Save/Exit".
+    VisitCompletion& Completion() const { return *m_completion; }
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -173,6 +176,7 @@ private:
     Step resumeTempSave();
     Step setUpNewPatient();
     Step showPreferences();
+    Step offerSaveExit();
     Step prepareComplications();
     Step showNextDraw();
     Step suggestNewPatientDosing();
@@ -204,6 +208,8 @@ private:
     void setUpEntryPages();
     EntryServices entryServices();
     double clinicPillStrength() const;
+    // The completion steps and what they need of the window.
+    void createCompletion();
     void setStaysOnTop(bool onTop);
     void attachExitTab();
     // The letter groups in the Exit tab's dialog area, with the two letter buttons.
@@ -263,6 +269,7 @@ private:
     QPointer<QWidget> m_editTarget;           // what the Edit menu acts on, set when it opens
     QPointer<QWidget> m_focusBeforeMenu;      // the last control with the focus outside the menus
     TfrmHarlo* m_harlo = nullptr;
+    std::unique_ptr<VisitCompletion> m_completion;
     std::unique_ptr<ReportSystem> m_reports;
     TLetterGroups* m_letters = nullptr; // in the Exit tab's dialog area
     History m_history;

@@ -217,6 +217,10 @@ StandingData TPreferencesTab::typedStanding() const {
     return s;
 }
 
+QPushButton* TPreferencesTab::saveExitButton() const {
+    return m_ui->btnSExit;
+}
+
 bool TPreferencesTab::btnCUpdateClick() {
     PreferenceChoices choices = typedChoices();
     StandingData standing = typedStanding();

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 
 namespace Ui {
 class TPreferencesTab;
@@ -47,6 +48,8 @@ public:
     bool btnCUpdateClick();
     // Leaving the tab applies the choices; false keeps the user on the tab.
     bool tsUpExit() { return btnCUpdateClick(); }
+    // "&Save/Exit": the visit completion files the record alone from it.
+    QPushButton* saveExitButton() const;
 
     // Handlers of the tab's controls.
     void ckbPmsgClick(bool checked);

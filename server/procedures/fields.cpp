@@ -123,18 +123,25 @@ std::optional<Visit> parseVisitString(std::string_view text) {
 
 std::string visitStringFor(CallContext& ctx, std::int64_t patientId, std::int64_t clinicId) {
     const std::string today = isoDate(ctx.today());
-    auto appt =
-        ctx.db().query("SELECT at FROM appointments WHERE patient_id = ? AND clinic_id = ? AND "
-                       "substr(at, 1, 10) = ? AND status <> 'cancelled' ORDER BY at LIMIT 1",
-                       patientId, clinicId, today);
     int minutes = ctx.clock().minutesNow();
-    if (appt.step()) {
-        if (const auto at = parseIsoDateTime(appt.text(0)); at && at->minutes) {
-            minutes = *at->minutes;
+    std::string category = "A";
+    // The reads end before the write: a read still open would make the write upgrade an old
+    // snapshot, which SQLite refuses at once (no busy wait) when another job wrote meanwhile.
+    {
+        auto appt =
+            ctx.db().query("SELECT at FROM appointments WHERE patient_id = ? AND clinic_id = ? AND "
+                           "substr(at, 1, 10) = ? AND status <> 'cancelled' ORDER BY at LIMIT 1",
+                           patientId, clinicId, today);
+        if (appt.step()) {
+            if (const auto at = parseIsoDateTime(appt.text(0)); at && at->minutes) {
+                minutes = *at->minutes;
+            }
+        }
+        auto cat = ctx.db().query("SELECT service_category FROM patients WHERE id = ?", patientId);
+        if (cat.step() && !cat.text(0).empty()) {
+            category = cat.text(0);
         }
     }
-    auto cat = ctx.db().query("SELECT service_category FROM patients WHERE id = ?", patientId);
-    const std::string category = cat.step() && !cat.text(0).empty() ? cat.text(0) : "A";
     std::string visit = makeVisitString(clinicId, ctx.today(), minutes, category);
     ctx.db().run("INSERT OR IGNORE INTO visit_strings(patient_id, visit, issued_at) "
                  "VALUES (?, ?, ?)",
@@ -274,7 +281,8 @@ bool inAnticoagulationFile(CallContext& ctx, std::int64_t patientId) {
 }
 
 [[noreturn]] void refuseInUse(const std::string& holder) {
-    throw FilingRefusal("The record is in use by " + field(holder) + "; nothing was filed.");
+    // The client says what was and was not filed; the reason says only why.
+    throw FilingRefusal("The record is in use by " + field(holder) + ".");
 }
 
 } // namespace
@@ -289,7 +297,7 @@ void requireRecordLockHeld(CallContext& ctx, std::int64_t patientId) {
     }
     if (inAnticoagulationFile(ctx, patientId)) {
         throw FilingRefusal("Nobody holds the lock on this record; open the patient again "
-                            "before filing. Nothing was filed.");
+                            "before filing.");
     }
 }
 
@@ -314,6 +322,18 @@ void releaseLockWhenSessionEnds(CallContext& ctx, std::int64_t patientId) {
 
 void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId) {
     requireRecordLockHeld(ctx, patientId);
+}
+
+std::vector<std::string> storedRecordLines(Database& db, std::int64_t patientId,
+                                           std::string_view kind) {
+    std::vector<std::string> out;
+    auto stmt = db.query("SELECT text FROM record_lines WHERE patient_id = ? AND kind = ? "
+                         "ORDER BY seq",
+                         patientId, kind);
+    while (stmt.step()) {
+        out.push_back(stmt.text(0));
+    }
+    return out;
 }
 
 void requireRecord(CallContext& ctx, std::int64_t patientId) {

@@ -62,21 +62,27 @@ Answer patient(CallContext& ctx) {
     if (!p.step()) {
         return Answer::list({"0"});
     }
+    const std::string name = p.text(0);
+    const std::string sex = p.text(1);
+    const std::string birth = p.text(2);
+    const std::string ssn = p.text(3);
+    const bool ownIdle = !p.isNull(4);
+    const std::int64_t patientIdle = ownIdle ? p.integer(4) : 0;
+    // Ends the read before the visit string is written (see visitStringFor).
+    p.reset();
     ctx.session().patientId = *id;
     const auto clinic = patientClinic(ctx.db(), *id);
-    const std::string idle = p.isNull(4)
-                                 ? siteSetting(ctx.db(), "idle_timeout", kDefaultIdleTimeout)
-                                 : std::to_string(p.integer(4));
-    const std::string birth = p.text(2);
+    const std::string idle = ownIdle ? std::to_string(patientIdle)
+                                     : siteSetting(ctx.db(), "idle_timeout", kDefaultIdleTimeout);
     const int age = ageOn(birth, ctx.today());
     const auto born = parseIsoDate(birth);
     return Answer::list({joinPieces({
         std::to_string(*id),
-        field(p.text(0)),
-        p.text(1),
+        field(name),
+        sex,
         born ? answerDate(*born) : "",
         age >= 0 ? std::to_string(age) : "",
-        field(p.text(3)),
+        field(ssn),
         answerShortDate(ctx.today()),
         clinic ? clinicKey(clinic->first, clinic->second) : "",
         idle,

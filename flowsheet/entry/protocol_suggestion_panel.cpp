@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tolvane {
 
@@ -103,10 +104,27 @@ void ProtocolSuggestionPanel::showSuggestion(const ProtocolSuggestion& s) {
     m_total->setText(KeptWithUnits(s.weeklyTotal));
     m_hold->setText(s.hold);
     m_text->setText(s.advice);
+    fitHeight();
     SetSpokenText(this, title(),
                   advice ? s.row + QStringLiteral(". ") + s.weeklyTotal + QStringLiteral(". ") +
                                kClinicianDecides
                          : s.reason);
+}
+
+// The row beside the dosing sizes the group by its size hint, which counts each wrapped text as
+// one line: ask for the height of every line at the width the group has (its narrowest before
+// it is laid out). The width does not follow the height, so this settles in one resize.
+void ProtocolSuggestionPanel::fitHeight() {
+    const int height =
+        isHidden() ? 0 : layout()->totalHeightForWidth(std::max(width(), minimumWidth()));
+    if (height != minimumHeight()) {
+        setMinimumHeight(height);
+    }
+}
+
+void ProtocolSuggestionPanel::resizeEvent(QResizeEvent* event) {
+    QGroupBox::resizeEvent(event);
+    fitHeight();
 }
 
 bool ProtocolSuggestionPanel::includeInNote() const {

@@ -39,7 +39,12 @@ Q_SIGNALS:
     // "Include in note" was ticked or cleared.
     void includeInNoteChanged(bool include);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitHeight();
+
     QLabel* m_reason;
     QWidget* m_advice; // the rows of a suggestion
     QLabel* m_inr;

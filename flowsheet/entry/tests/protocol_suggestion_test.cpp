@@ -6,6 +6,7 @@
 #include "common/lookup_controls.h"
 #include "record_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -192,4 +193,24 @@ TEST_F(ProtocolSuggestionTest, AClinicWithoutATableShowsNothing) {
     Q_EMIT clinics->activated(clinics->indexOfPiece(1, "Main Anticoagulation Clinic"));
     EXPECT_TRUE(panel.shown());
     EXPECT_EQ(panel.text("lblSuggestionRow"), "INR 3.1-3.9: lower 5-10 %");
+}
+
+TEST_F(ProtocolSuggestionTest, LongAdviceIsShownWholeAtTheWindowsSize) {
+    RecordWindow w(site, "101");
+    const Panel panel{w};
+    w.window->resize(1024, 720);
+    w.window->show();
+    w.find<QTabWidget>("pcMain")->setCurrentWidget(w.find<QWidget>("tsInfo"));
+    QApplication::processEvents(); // the window's activation, which picks a page of its own
+    panel.enterOutsideInr("6.0"); // the row with the longest advice of the demo table
+    w.window->findChild<QAction*>("mnuNewFlowSheetEntry")->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(panel.shown());
+    ASSERT_TRUE(panel.group()->isVisible());
+    for (const char* name : {"lblSuggestionInr", "lblSuggestionRow", "lblSuggestionTotal",
+                             "lblSuggestionHold", "lblSuggestionAdvice", "lblSuggestionDecides"}) {
+        const auto* label = w.find<QLabel>(name);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << name << ": " << label->text().toStdString();
+    }
 }

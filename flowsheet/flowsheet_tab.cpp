@@ -93,21 +93,15 @@ public:
         }
     }
     void add(const QString& text) {
-        if (text.isEmpty()) {
+        // Most often the form of the row before (a column of dates has only one): that is
+        // seen without making the form.
+        if (text.isEmpty() || hasLastForm(text)) {
             return;
         }
         // The form is looked up in place; only a new one is copied to be kept.
         QVarLengthArray<QChar, 64> form(text.begin(), text.end());
-        if (m_tabularDigits) {
-            for (QChar& c : form) {
-                if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
-                    c = QLatin1Char('0');
-                }
-            }
-        }
-        // Most often the form of the row before: a column of dates has only one.
-        if (QStringView(form.constData(), form.size()) == m_lastForm) {
-            return;
+        for (QChar& c : form) {
+            c = formOf(c);
         }
         const QString key = QString::fromRawData(form.constData(), form.size());
         auto found = m_measured.constFind(key);
@@ -120,6 +114,22 @@ public:
     int widest() const { return m_widest; }
 
 private:
+    QChar formOf(QChar c) const {
+        return m_tabularDigits && c >= QLatin1Char('1') && c <= QLatin1Char('9') ? QLatin1Char('0')
+                                                                                 : c;
+    }
+    bool hasLastForm(const QString& text) const {
+        if (text.size() != m_lastForm.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (formOf(text[i]) != m_lastForm[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     QFontMetrics m_metrics;
     bool m_tabularDigits = true;
     QSet<QString> m_measured;

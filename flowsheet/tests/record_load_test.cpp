@@ -373,6 +373,33 @@ TEST(RecordLoadSites, LostConnectionWhileReadingInrsIsReportedAndTheLoadGoesOn) 
     EXPECT_TRUE(real.procedures().contains("TOLV1 PCGOAL"));
 }
 
+// The chart is drawn once, when the outside INRs are read: it shows the local ones even when
+// that call fails.
+TEST(RecordLoadSites, ChartShowsTheLocalInrsWhenTheOutsideOnesCannotBeRead) {
+    DemoSite site;
+    SiteSession real(site.port());
+    Boxes boxes(1);
+    PatientContext patient = *ReadPatientLine(real.call("TOLV PATIENT", {"101"}));
+    ReadProviderLine(real.call("TOLV PROVIDER"), patient);
+    PatientRecord record;
+    RemoteCall failing = [&real](const QString& procedure, const QStringList& literals) {
+        if (procedure == "TOLV1 OUTINR") {
+            throw broker::MakeLinkError("recv", broker::kWsaEtimedout);
+        }
+        return real.call(procedure, literals);
+    };
+    THeaderPanel header;
+    TDemographicsTab dem;
+    RecordLoad load({&patient, &record, failing, [] { return kDemoToday; }, {}}, header, dem);
+    ASSERT_TRUE(load.readClinicList());
+    load.applyClinicConfiguration();
+    load.readLabValuesAndContacts();
+    load.readOutsideInrsAndPercentInGoal(History());
+    ASSERT_EQ(boxes.captions(), (QStringList{"Connection Error"}));
+    ASSERT_FALSE(record.localInrs.points.isEmpty());
+    EXPECT_EQ(dem.chart()->points().size(), record.localInrs.points.size());
+}
+
 TEST_F(RecordLoadTest, ScreenReaderMakesTheTextsTabStops) {
     ScreenReaderScript reader;
     RecordWindow w(site, "101");

@@ -79,6 +79,25 @@ private:
     bool m_notice;
 };
 
+const QString& CellText(const HistoryRow& row, int column) {
+    switch (column) {
+    case FlowsheetTab::colDate:
+        return row.date;
+    case FlowsheetTab::colINR:
+        return row.inr;
+    case FlowsheetTab::colNotice:
+        return row.notice;
+    case FlowsheetTab::colTWD:
+        return row.weeklyDose;
+    default:
+        return row.comp;
+    }
+}
+
+HistoryCell* NewCell(const HistoryRow& row, int column) {
+    return new HistoryCell(CellText(row, column), column == FlowsheetTab::colNotice);
+}
+
 // The widest of a column's texts, each distinct text measured once: a long history repeats its
 // values, notices and marks row after row, and measuring a text means shaping it. Where the
 // font's digits are all as wide (tabular figures, as in most fonts), texts that differ only in
@@ -224,7 +243,10 @@ void FlowsheetTab::fillGrid() {
         const QSignalBlocker quietModel(grid.model());
         for (int entry = 0; entry < m_history->entryCount(); ++entry) {
             const HistoryRow row = m_history->row(entry);
-            setRow(entry, row);
+            // The grid was emptied above: each cell is new.
+            for (int column = 0; column < kColumnCount; ++column) {
+                grid.setItem(entry, column, NewCell(row, column));
+            }
             widest[colDate].add(row.date);
             widest[colINR].add(row.inr);
             widest[colNotice].add(row.notice);
@@ -267,12 +289,11 @@ void FlowsheetTab::fitGridWidth() {
 
 void FlowsheetTab::setRow(int entry, const HistoryRow& row) {
     QTableWidget& grid = *m_ui->stgAC;
-    const QString cells[kColumnCount] = {row.date, row.inr, row.notice, row.weeklyDose, row.comp};
     for (int column = 0; column < kColumnCount; ++column) {
         if (QTableWidgetItem* item = grid.item(entry, column)) {
-            item->setText(cells[column]);
+            item->setText(CellText(row, column));
         } else {
-            grid.setItem(entry, column, new HistoryCell(cells[column], column == colNotice));
+            grid.setItem(entry, column, NewCell(row, column));
         }
     }
 }

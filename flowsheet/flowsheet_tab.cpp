@@ -38,8 +38,12 @@ constexpr int kWidestNoticeChars = 28;
 constexpr int kDesignButtonWidth = 75;
 constexpr int kDesignEditButtonWidth = 95;
 
+ScaleFactor DesignScale(const QWidget& widget) {
+    return ScaleFactorsFor(MainWindowFont(nullptr), widget.font()).horizontal;
+}
+
 int DesignPixels(const QWidget& widget, int pixels) {
-    return ScaleFactorsFor(MainWindowFont(nullptr), widget.font()).horizontal.apply(pixels);
+    return DesignScale(widget).apply(pixels);
 }
 
 // A cell of the history. It keeps its text itself, and a notice's tool tip, which shows it in
@@ -262,8 +266,9 @@ void FlowsheetTab::fillGrid() {
     }
     // Fit the dates and most notices; longer notices are cut and can be widened by the user.
     const QFontMetrics metrics(grid.font());
+    const ScaleFactor design = DesignScale(*this); // measuring the fonts takes a while
     for (int column = 0; column < kColumnCount; ++column) {
-        int width = DesignPixels(*this, kDesignWidths[column]);
+        int width = design.apply(kDesignWidths[column]);
         width = std::max(width, grid.horizontalHeader()->sectionSizeHint(column) + 8);
         if (widest[column].widest() > 0) {
             width = std::max(width, widest[column].widest() + 12);

@@ -64,11 +64,10 @@ EntryCounts EntryLine::counts() const {
     const qsizetype comma = PieceEnd(counts, 0, QLatin1Char(','));
     const QStringView complications = counts.mid(std::min(comma + 1, counts.size()));
     EntryCounts result;
-    result.comments = std::max(0, ReadWholeNumber(counts.left(comma).toString()).value_or(0));
+    result.comments = std::max(0, ReadWholeNumber(counts.left(comma)).value_or(0));
     result.complications = std::max(
-        0,
-        ReadWholeNumber(complications.left(PieceEnd(complications, 0, QLatin1Char(','))).toString())
-            .value_or(0));
+        0, ReadWholeNumber(complications.left(PieceEnd(complications, 0, QLatin1Char(','))))
+               .value_or(0));
     return result;
 }
 

@@ -5,9 +5,9 @@
 
 namespace tolvane {
 
-std::optional<int> ReadWholeNumber(const QString& text) {
+std::optional<int> ReadWholeNumber(QStringView text) {
     // Up to nine digits, with a minus sign or none, are read here; toInt reads the rest.
-    const QString trimmed = text.trimmed();
+    const QStringView trimmed = text.trimmed();
     const qsizetype sign = trimmed.startsWith(QLatin1Char('-')) ? 1 : 0;
     if (trimmed.size() > sign && trimmed.size() - sign <= 9) {
         int value = 0;

@@ -43,21 +43,25 @@ qsizetype PieceEnd(QStringView text, qsizetype from, QChar delimiter) {
     return size;
 }
 
-QString Piece(const QString& text, QChar delimiter, int n) {
+QStringView PieceView(QStringView text, QChar delimiter, int n) {
     // One pass up to the end of the piece: a character 0 ends the text wherever it lies, but
     // only one before that end can change the answer, so the rest is never looked at.
-    const QStringView view(text);
     qsizetype start = 0;
     for (int piece = 1;; ++piece) {
-        const qsizetype end = PieceEnd(view, start, delimiter);
+        const qsizetype end = PieceEnd(text, start, delimiter);
         if (piece >= n) { // a number below 1 asks for the first piece
-            return text.mid(start, end - start);
+            return text.sliced(start, end - start);
         }
-        if (end == view.size() || view[end].isNull()) {
+        if (end == text.size() || text[end].isNull()) {
             return {};
         }
         start = end + 1;
     }
+}
+
+QString Piece(const QString& text, QChar delimiter, int n) {
+    const QStringView piece = PieceView(text, delimiter, n);
+    return piece.isNull() ? QString() : text.mid(piece.data() - text.constData(), piece.size());
 }
 
 QString Pieces(const QString& text, QChar delimiter, int first, int last) {

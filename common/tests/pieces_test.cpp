@@ -19,6 +19,11 @@ TEST(Piece, Table) {
         EXPECT_EQ(Piece(QString::fromUtf8(c.text), '^', c.n), QString::fromUtf8(c.want))
             << c.text << " n=" << c.n;
     }
+    // In place: a view into the text, null only past its end.
+    const QString text = QStringLiteral("a^bc^");
+    EXPECT_EQ(PieceView(text, '^', 2).data(), text.constData() + 2);
+    EXPECT_FALSE(PieceView(text, '^', 3).isNull());
+    EXPECT_TRUE(PieceView(text, '^', 4).isNull());
 }
 
 TEST(Piece, NulEndsTheText) {

@@ -239,23 +239,29 @@ InrColouring ColourForInr(const QString& value, const QString& goal) {
     return InrColouring::inGoal;
 }
 
-bool IsOwnLab(const QString& location) {
+bool IsOwnLab(QStringView location) {
     return location == QLatin1String("NerithMC") || location == QLatin1String("PNerithMC");
 }
 
 void RecentInrText::addEntry(const QString& entryLine, QDate today) {
-    // Most entries are the hospital's own lab's: the date is read only when it is needed.
-    const QString inr = CaretPiece(entryLine, 3);
-    if (inr.isEmpty() || IsOwnLab(Piece(CaretPiece(entryLine, 4), QLatin1Char('|'), 1))) {
+    // Most entries are the hospital's own lab's: the pieces are read in place, and the date
+    // only when it is needed.
+    const QStringView inr = PieceView(entryLine, QLatin1Char('^'), 3);
+    if (inr.isEmpty() ||
+        IsOwnLab(PieceView(PieceView(entryLine, QLatin1Char('^'), 4), QLatin1Char('|'), 1))) {
         return;
     }
-    const QString dateText = Piece(CaretPiece(entryLine, 1), QLatin1Char('|'), 2);
+    const QStringView dateText =
+        PieceView(PieceView(entryLine, QLatin1Char('^'), 1), QLatin1Char('|'), 2);
     const QDate date = ReadShortDate(dateText, today);
     // Whole calendar days, so the result does not depend on the time of day.
     if (!date.isValid() || std::llabs(today.daysTo(date)) >= 6 * kDaysPerMonth) {
         return;
     }
-    m_text += QLatin1Char('^') + inr + QLatin1Char('^') + dateText;
+    m_text += QLatin1Char('^');
+    m_text += inr;
+    m_text += QLatin1Char('^');
+    m_text += dateText;
     // More than the parameter can carry: the oldest values give way, so the load still reads
     // the newest ones rather than failing.
     while (m_text.size() > kLongestRecentInrText) {

@@ -159,6 +159,6 @@ private:
 };
 
 // The hospital's own labs, whose INRs are already in "TOLV INR".
-bool IsOwnLab(const QString& location);
+bool IsOwnLab(QStringView location);
 
 } // namespace tolvane

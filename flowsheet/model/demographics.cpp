@@ -32,18 +32,27 @@ LastHct ReadLastHct(const QStringList& answer) {
     return hct;
 }
 
-QString CutInrValue(const QString& value) {
-    QString cut = value;
+namespace {
+
+// CutInrValue in place.
+QStringView CutInrView(QStringView cut) {
     if (cut.contains(QLatin1Char('>'))) {
-        cut = Piece(cut, QLatin1Char('>'), 2);
+        cut = PieceView(cut, QLatin1Char('>'), 2);
     }
     if (cut.contains(QLatin1Char('<'))) {
-        cut = Piece(cut, QLatin1Char('<'), 2);
+        cut = PieceView(cut, QLatin1Char('<'), 2);
     }
     return cut;
 }
 
-InrLimit InrLimitOf(const QString& value) {
+} // namespace
+
+QString CutInrValue(const QString& value) {
+    const QStringView cut = CutInrView(value);
+    return cut.isNull() ? QString() : value.mid(cut.data() - value.constData(), cut.size());
+}
+
+InrLimit InrLimitOf(QStringView value) {
     if (value.contains(QLatin1Char('>'))) {
         return InrLimit::above;
     }
@@ -55,14 +64,15 @@ LocalInrs ReadLocalInrs(const QStringList& answer) {
     QString latestDate;
     for (qsizetype i = answer.size() - 1; i >= 0; --i) {
         const QString& line = answer.at(i);
-        const QString reported = CaretPiece(line, 1);
-        const auto value = ReadDecimalNumber(CutInrValue(reported));
+        // A long history has as many lines: their pieces are read in place.
+        const QStringView reported = PieceView(line, QLatin1Char('^'), 1);
+        const auto value = ReadDecimalNumber(CutInrView(reported));
         if (!value) {
             continue;
         }
         latestDate = CaretPiece(line, 3);
         // Negative values are no results; they stay off the chart.
-        const auto x = ReadDecimalNumber(CaretPiece(line, 4));
+        const auto x = ReadDecimalNumber(PieceView(line, QLatin1Char('^'), 4));
         if (*value >= 0 && x) {
             result.axisMaximum = std::max(result.axisMaximum, *value);
             result.points.append({*x, *value, latestDate, false, InrLimitOf(reported)});

@@ -68,8 +68,8 @@ std::optional<double> PlainDecimal(QStringView text) {
 
 } // namespace
 
-std::optional<double> ReadDecimalNumber(const QString& text) {
-    const QString trimmed = text.trimmed();
+std::optional<double> ReadDecimalNumber(QStringView text) {
+    const QStringView trimmed = text.trimmed();
     if (const auto plain = PlainDecimal(trimmed)) {
         return plain;
     }

@@ -276,8 +276,12 @@ private:
             std::string reply;
             {
                 // The place is held while the call runs, not while its reply is sent: a client
-                // that reads slowly holds up nobody else.
-                const CallGate::Turn turn(m_server.m_calls);
+                // that reads slowly holds up nobody else. Sign-on calls take none: a guesser's
+                // try waits out its delay inside the call, and has limits of its own.
+                std::optional<CallGate::Turn> turn;
+                if (m_session.userId) {
+                    turn.emplace(m_server.m_calls);
+                }
                 reply = dispatchCall(request, m_session, *m_db, m_settings, &outcome);
             }
             logCall({m_session.connection, m_session.userId}, fromWire(request.name),

@@ -102,7 +102,9 @@ private:
     std::uint64_t m_lastConnection = 0; // connections are numbered in the log from 1
     int m_refusedUnlogged = 0;
 
-    CallGate m_calls{CallPlaces()}; // every job's calls pass through it
+    // The calls of signed-on sessions pass through it.
+    CallGate m_calls{m_limits.callPlaces > 0 ? static_cast<std::size_t>(m_limits.callPlaces)
+                                             : CallPlaces()};
 
     std::mutex m_mutex; // guards what follows
     std::condition_variable m_idle;

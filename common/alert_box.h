@@ -64,6 +64,9 @@ public:
 
     // Queues the answer for the next box; returns *this to queue several in a row.
     AlertScript& answer(int id);
+    // Boxes beyond the queued answers get their default button instead of aborting: for runs
+    // that count what was shown rather than script it (fault and bad-input sweeps).
+    AlertScript& answerRestWithDefault();
     const QList<AlertShown>& shown() const { return m_shown; }
     qsizetype pending() const { return static_cast<qsizetype>(m_answers.size()); }
 
@@ -71,6 +74,7 @@ private:
     friend int AlertBox(const QString&, const QString&, int);
 
     std::deque<int> m_answers;
+    bool m_restWithDefault = false;
     QList<AlertShown> m_shown;
     AlertScript* m_outer = nullptr;
 };

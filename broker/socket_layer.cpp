@@ -461,6 +461,16 @@ int Receive(NativeSocket s, char* buffer, size_t capacity, Deadline deadline, si
     return code;
 }
 
+bool PeerHasClosed(NativeSocket s) {
+    char byte = 0;
+    const auto n = ::recv(s, &byte, 1, MSG_PEEK);
+    if (n >= 0) {
+        return n == 0;
+    }
+    const int code = LastError();
+    return code != kWouldBlock && code != kInterrupted;
+}
+
 int ListenTcp(const std::string& dotted, int backlog, NativeSocket& out, int& boundPort,
               ListenStep& failedStep) {
     out = kNoSocket;

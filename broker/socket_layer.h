@@ -54,6 +54,9 @@ int ConnectTcp(const std::string& dotted, int port, Deadline deadline, NativeSoc
 int SendAll(NativeSocket s, std::string_view bytes, Deadline deadline, size_t& sent);
 // Waits for at least one byte; got 0 means the peer closed the connection.
 int Receive(NativeSocket s, char* buffer, size_t capacity, Deadline deadline, size_t& got);
+// Whether the peer has closed or reset the connection and left nothing unread, so that what is
+// sent now reaches nobody. Never waits.
+bool PeerHasClosed(NativeSocket s);
 
 enum class ListenStep { socket, bind, getsockname, listen };
 int ListenTcp(const std::string& dotted, int backlog, NativeSocket& out, int& boundPort,

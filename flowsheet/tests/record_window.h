@@ -22,6 +22,8 @@ public:
 
     RecordWindow(const DemoSite& site, const QString& patientNumber,
                  const QString& codes = kNovakCodes);
+    // The same against whatever listens on the loopback port (a proxy, a scripted server).
+    RecordWindow(int port, const QString& patientNumber, const QString& codes = kNovakCodes);
     ~RecordWindow();
 
     template <typename T> T* find(const char* name) const {

@@ -97,6 +97,10 @@ bool TolvaneProgram::start() {
     m_timer.setOwnerWindow(m_main.get());
     bool loaded = false;
     try {
+        const ServerWaitNotice waitNotice(*m_splash, [this] {
+            broker::TCCOWQZKBroker& broker = m_calls.Broker();
+            return broker.Server() + ':' + QString::number(broker.ListenerPort());
+        });
         loaded = m_main->FormCreate();
     } catch (const std::exception& e) {
         // The load has nobody to hand the failure to yet: it is shown here, and ends the run.

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -28,7 +29,7 @@ TfrmSplashTolvane::TfrmSplashTolvane(QWidget* parent)
 TfrmSplashTolvane::TfrmSplashTolvane(const QString& programFile, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
       lblSplash(new QLabel(QStringLiteral("Tolvane"), this)), lblVersion(new QLabel(this)),
-      memDisclaimer(new QPlainTextEdit(this)) {
+      memDisclaimer(new QPlainTextEdit(this)), lblWaiting(new QLabel(this)) {
     setObjectName(QStringLiteral("frmSplashTolvane"));
     setWindowTitle(QStringLiteral("Tolvane Splash Screen"));
 
@@ -96,11 +97,21 @@ TfrmSplashTolvane::TfrmSplashTolvane(const QString& programFile, QWidget* parent
     head->addWidget(imgLogo, 0, Qt::AlignTop);
     head->addLayout(texts, 1);
 
+    lblWaiting->setParent(pnlSplash);
+    lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    lblWaiting->setTextFormat(Qt::PlainText); // it names the server as the user gave it
+    // Its line is kept free, so that the window keeps its size when the line appears; it
+    // starts where the statement's text does.
+    lblWaiting->setMinimumHeight(lblWaiting->fontMetrics().lineSpacing());
+    const int margin = qRound(memDisclaimer->document()->documentMargin());
+    lblWaiting->setContentsMargins(margin, 0, margin, 0);
+
     auto* inner = new QVBoxLayout(pnlSplash);
     inner->setContentsMargins(22, 22, 22, 16);
     inner->setSpacing(14);
     inner->addLayout(head);
     inner->addWidget(memDisclaimer);
+    inner->addWidget(lblWaiting);
 
     // A thin line in the logo's colour frames the borderless window on any background.
     setAutoFillBackground(true);
@@ -130,6 +141,47 @@ void TfrmSplashTolvane::showNow() {
     repaint();
     // Paint now: the load that follows keeps the event loop busy.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmSplashTolvane::showWaiting(const QString& text) {
+    lblWaiting->setText(text);
+    lblWaiting->setAccessibleName(text);
+    if (isVisible()) {
+        repaint();
+    }
+}
+
+QString TfrmSplashTolvane::waitingText() const {
+    return lblWaiting->text();
+}
+
+ServerWaitNotice::ServerWaitNotice(TfrmSplashTolvane& splash, std::function<QString()> server)
+    : m_splash(splash), m_server(std::move(server)),
+      m_previous(broker::net::SetWaitObserver(this)) {}
+
+ServerWaitNotice::~ServerWaitNotice() {
+    broker::net::SetWaitObserver(m_previous);
+    waitOver();
+}
+
+void ServerWaitNotice::waiting(std::chrono::milliseconds soFar) {
+    if (soFar < kShownAfter) {
+        return;
+    }
+    if (!m_shown) {
+        m_shown = true;
+        m_splash.showWaiting(QStringLiteral("Waiting for the server at ") + m_server() +
+                             QStringLiteral("..."));
+    } else if (m_splash.isVisible()) {
+        m_splash.repaint(); // uncovered parts are painted again while nothing else runs
+    }
+}
+
+void ServerWaitNotice::waitOver() {
+    if (m_shown) {
+        m_shown = false;
+        m_splash.showWaiting({});
+    }
 }
 
 } // namespace tolvane

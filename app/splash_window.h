@@ -1,6 +1,9 @@
 #pragma once
 
+#include "broker/socket_layer.h"
+
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -18,6 +21,10 @@ public:
 
     // Shows the window and paints it before the load blocks the event loop.
     void showNow();
+    // The line that tells what the load waits for, painted at once (the waits block the event
+    // loop); an empty text clears it.
+    void showWaiting(const QString& text);
+    QString waitingText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -26,6 +33,30 @@ private:
     QLabel* const lblSplash;
     QLabel* const lblVersion;
     QPlainTextEdit* const memDisclaimer;
+    QLabel* const lblWaiting;
+};
+
+// While it lives, a wait of this thread on the server that lasts longer than kShownAfter puts
+// "Waiting for the server at HOST:PORT..." on the splash and keeps the splash painted until the
+// server answers (or the wait fails).
+class ServerWaitNotice : public broker::net::WaitObserver {
+public:
+    static constexpr std::chrono::milliseconds kShownAfter{1000};
+
+    // server: "HOST:PORT" of the server waited for.
+    ServerWaitNotice(TfrmSplashTolvane& splash, std::function<QString()> server);
+    ~ServerWaitNotice() override;
+    ServerWaitNotice(const ServerWaitNotice&) = delete;
+    ServerWaitNotice& operator=(const ServerWaitNotice&) = delete;
+
+    void waiting(std::chrono::milliseconds soFar) override;
+    void waitOver() override;
+
+private:
+    TfrmSplashTolvane& m_splash;
+    std::function<QString()> m_server;
+    broker::net::WaitObserver* m_previous;
+    bool m_shown = false;
 };
 
 } // namespace tolvane

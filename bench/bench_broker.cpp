@@ -2,11 +2,13 @@
 // bytes, and the reading and splitting of a 5,000-line reply against a raw read of it.
 #include "broker/encipher.h"
 #include "broker/qzk_broker.h"
+#include "broker/qzk_winsock.h"
 #include "broker/registry_store.h"
 #include "broker/wire_messages.h"
 #include "broker/wire_reply.h"
 #include "broker/wire_text.h"
 #include "fake_server.h"
+#include "resident_memory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -272,6 +274,35 @@ void BM_SplitLargeReply(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
 
+// The link's peak resident memory while it reads a reply just under the reply limit, over the
+// reply's size (the server sends it a megabyte at a time and holds no copy).
+double g_nearLimitPeak = 0;
+void BM_LinkNearLimitReply(benchmark::State& state) {
+    constexpr size_t kData = kMaxReplyBytes - (size_t{1} << 20);
+    FakeServer server(tolvane::broker::testing::ServeCalls(
+                          [](FakeConnection& c, const tolvane::broker::testing::Message&) {
+                              tolvane::broker::testing::SendLargeReply(c, kData);
+                          }),
+                      false);
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    for (auto _ : state) {
+        tolvane::broker::testing::ResetPeakResident();
+        const size_t before = tolvane::broker::testing::ResidentBytes();
+        std::vector<WireParam> none;
+        std::string security, error;
+        const std::string_view data =
+            link.CallServerInPlace(socket, "LARGE", 30, none, "0", security, error);
+        if (data.size() != kData) {
+            state.SkipWithError("short reply");
+        }
+        g_nearLimitPeak =
+            static_cast<double>(tolvane::broker::testing::PeakResidentBytes() - before) / kData;
+    }
+    state.counters["peak_over_reply"] = g_nearLimitPeak;
+    link.CloseLink(socket);
+}
+
 // Repeated, and reported by their medians, so that one slow stretch of a busy machine does not
 // decide a number.
 constexpr int kRepetitions = 9;
@@ -281,6 +312,7 @@ BENCHMARK(BM_RawLargeReply)->UseRealTime()->Repetitions(kRepetitions)->ReportAgg
 BENCHMARK(BM_BrokerLargeReply)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly();
 BENCHMARK(BM_ParseLargeReply)->Repetitions(kRepetitions)->ReportAggregatesOnly();
 BENCHMARK(BM_SplitLargeReply)->Repetitions(kRepetitions)->ReportAggregatesOnly();
+BENCHMARK(BM_LinkNearLimitReply)->Iterations(1)->UseRealTime();
 
 // Remembers which benchmarks ran, so that a filtered run measures only the goals it covers.
 class RanReporter : public benchmark::ConsoleReporter {
@@ -364,6 +396,11 @@ int main(int argc, char** argv) {
         std::printf("5,000-line reply: broker reads and splits at %.2f of the raw read's speed "
                     "(goal: at least 0.5; median of paired rounds, range %.2f-%.2f)\n",
                     1 / r.median, 1 / r.high, 1 / r.low);
+    }
+    if (reporter.ran("BM_LinkNearLimitReply")) {
+        std::printf("reply just under the 256 MiB limit: the link's peak resident memory is "
+                    "%.2fx the reply (goal: at most 1.1x)\n",
+                    g_nearLimitPeak);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,8 +1,10 @@
 #include "broker/qzk_broker.h"
 
 #include "broker/encipher.h"
+#include "broker/hourglass.h"
 #include "broker/qzk_winsock.h"
 #include "broker/registry_store.h"
+#include "broker/server_entry.h"
 #include "broker/wire_text.h"
 
 #include <QApplication>
@@ -183,6 +185,7 @@ QString TQZKBroker::failureText(const QString& message) const {
 }
 
 void TQZKBroker::showMessage(const QString& text) const {
+    const MessageCursor normal;
     if (m_windows.showMessage) {
         m_windows.showMessage(text);
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -281,6 +284,10 @@ void TQZKBroker::connectLink() {
             }
             m_link->IsBackwardsCompatible = m_backwardCompatible;
             m_link->OldConnectionOnly = m_oldConnectionOnly;
+            m_link->CallbackPeers.clear();
+            for (const QString& peer : CallbackPeersOf(m_server, m_listenerPort)) {
+                m_link->CallbackPeers.push_back(ToWire(peer));
+            }
             m_linkHandle =
                 m_link->Connect(m_debugMode, ToWire(m_server), m_callTimeLimit, m_listenerPort);
             openedHere = true;
@@ -554,8 +561,11 @@ bool TQZKBroker::chooseDivision(const QStringList& lines) {
             preselected = static_cast<int>(items.size() - 1);
         }
     }
-    const QString chosen =
-        m_windows.chooseDivision ? m_windows.chooseDivision(items, preselected) : QString();
+    QString chosen;
+    if (m_windows.chooseDivision) {
+        const MessageCursor normal;
+        chosen = m_windows.chooseDivision(items, preselected);
+    }
     if (chosen.isEmpty()) {
         return false;
     }
@@ -662,6 +672,7 @@ bool TQZKBroker::windowSignOnSteps() {
         ok = true;
     } else if (!Line(setup, 1).isEmpty()) {
         if (m_windows.signOn) {
+            const MessageCursor normal;
             ok = m_windows.signOn(*this, setup);
         } else {
             m_logIn.FailureText = "Sign-on window not available";

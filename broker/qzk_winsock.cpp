@@ -21,6 +21,7 @@ namespace {
 
 constexpr size_t kReadChunk = 32767;
 constexpr int kHandshakeLimitSeconds = 30;
+constexpr int kFarewellLimitSeconds = 3;
 constexpr std::string_view kKeepAliveName = "QZK IM HERE";
 constexpr std::string_view kRetryMarker = "U411";
 constexpr int kMaxSends = 4;
@@ -37,6 +38,11 @@ void ShowDebugInfo(const QString& text) {
 TQZKWinsock::DebugInfoWindow& DebugWindow() {
     static TQZKWinsock::DebugInfoWindow window = ShowDebugInfo;
     return window;
+}
+
+void ShowInDebugWindow(const std::string& text) {
+    const MessageCursor normal;
+    DebugWindow()(QString::fromStdString(text));
 }
 
 } // namespace
@@ -177,16 +183,18 @@ int TQZKWinsock::Connect(bool debugMode, const std::string& server, int callTime
         try {
             result = ConnectSingle(debugMode, server, port, socket);
         } catch (const EBrokerError& e) {
-            if (IsBackwardsCompatible) {
-                result = ConnectCallback(debugMode, server, port, socket);
-            } else {
-                const std::string message = e.what();
-                if (Contains(message, "connection lost") ||
-                    (Contains(message, "recv") && Contains(message, "WSAECONNRESET"))) {
-                    throw EBrokerError(kUcxRequired, e.Action(), e.Code(), e.ErrorName());
-                }
+            // Only a server that turned the new protocol away may speak the old one; one that
+            // stayed silent or cannot be reached would only keep the user waiting again.
+            const std::string message = e.what();
+            const bool refused = Contains(message, "connection lost") ||
+                                 (Contains(message, "recv") && Contains(message, "WSAECONNRESET"));
+            if (!refused) {
                 throw;
             }
+            if (!IsBackwardsCompatible) {
+                throw EBrokerError(kUcxRequired, e.Action(), e.Code(), e.ErrorName());
+            }
+            result = ConnectCallback(debugMode, server, port, socket);
         }
     }
     if (result == 0) {
@@ -284,8 +292,8 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
     };
     const std::string message = BuildCallbackConnect(clientAddress, listeningPort, clientName);
     if (debugMode) {
-        DebugWindow()(QString::fromStdString("Start M job D EN^QZKTCP\r\nAddr = " + clientAddress +
-                                             "\r\nPort = " + std::to_string(listeningPort)));
+        ShowInDebugWindow("Start M job D EN^QZKTCP\r\nAddr = " + clientAddress +
+                          "\r\nPort = " + std::to_string(listeningPort));
     }
     std::string reply;
     try {
@@ -324,6 +332,7 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
     }
     const net::Deadline deadline =
         debugMode ? net::Deadline{} : net::DeadlineAfter(kHandshakeLimitSeconds);
+    const std::vector<std::string> allowed = callbackPeerAddresses(serverAddress, deadline);
     net::NativeSocket accepted = net::kNoSocket;
     for (;;) {
         std::string peer;
@@ -333,11 +342,16 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
             RaiseLinkError("accept", code);
         }
         // Only the server we asked may take the link; anyone else is turned away.
-        if (peer == serverAddress) {
+        if (std::find(allowed.begin(), allowed.end(), peer) != allowed.end()) {
             break;
         }
         net::SetLingerZero(accepted);
         net::CloseSocket(accepted);
+        if (debugMode) {
+            ShowInDebugWindow("Refused a connection back from " + peer + ": only the server (" +
+                              serverAddress +
+                              ") and the addresses its server list entry names may connect back.");
+        }
     }
     socket = AddChannel(accepted, kCallbackMarker, debugMode);
     net::SetLingerZero(listening);
@@ -345,6 +359,19 @@ int TQZKWinsock::ConnectCallback(bool debugMode, const std::string& server, int 
         RaiseLinkError("closesocket (listening)", code);
     }
     return 0;
+}
+
+std::vector<std::string> TQZKWinsock::callbackPeerAddresses(const std::string& serverAddress,
+                                                            const net::Deadline& deadline) const {
+    std::vector<std::string> addresses{serverAddress};
+    for (const std::string& peer : CallbackPeers) {
+        net::HostAddress resolved;
+        // A name that does not resolve allows nobody.
+        if (net::LookupIPv4(peer, resolved, deadline) == 0) {
+            addresses.push_back(resolved.dotted);
+        }
+    }
+    return addresses;
 }
 
 std::string TQZKWinsock::BuildCallbackCall(const std::string& rpcVersion, const std::string& name,
@@ -533,9 +560,12 @@ void TQZKWinsock::Disconnect(int socket) {
     HourglassCursor cursor;
     std::exception_ptr failure;
     if (socket > 0) {
-        if (const Channel* c = channel(socket)) {
+        if (Channel* c = channel(socket)) {
             const std::string bye =
                 c->marker == kCallbackMarker ? BuildCallbackDisconnect() : BuildDisconnectCommand();
+            // Its answer is not read: a server that let a call time out does not hold the
+            // user for another call limit on the way out.
+            c->timeLimit = std::min(c->timeLimit, kFarewellLimitSeconds);
             try {
                 Exchange(socket, bye);
             } catch (const EBrokerError&) {

@@ -35,6 +35,10 @@ public:
     // Copied from the broker before each connect.
     bool IsBackwardsCompatible = true;
     bool OldConnectionOnly = false;
+    // Under the callback protocol, the server may connect back from its own address and from
+    // these (dotted addresses or host names), say a server with several network interfaces;
+    // a connection from anywhere else is refused and shown in the debug window in debug mode.
+    std::vector<std::string> CallbackPeers;
 
     bool IsConnected() const { return m_connected; }
     // The link last used has replies of abandoned exchanges that the next exchange reads away.
@@ -82,6 +86,10 @@ public:
 
 private:
     Channel* channel(int socket) const;
+    // The server's own address and those of CallbackPeers.
+    std::vector<std::string> callbackPeerAddresses(
+        const std::string& serverAddress,
+        const std::optional<std::chrono::steady_clock::time_point>& deadline) const;
     int openSocket(bool debugMode, const std::string& server, int port, std::string& clientAddress,
                    std::string& clientName, std::string& serverAddress);
     std::string_view exchangeInPlace(int socket, const std::string& message);

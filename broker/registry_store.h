@@ -22,6 +22,9 @@ public:
     static void setFolders(const QString& localMachineFolder, const QString& currentUserFolder);
 };
 
+// Value names may hold any character: "/" and "\" (which the settings files take for key
+// separators) are stored escaped, as "%2F" and "%5C", and "%" as "%25".
+
 // Empty text when the key or the value is missing.
 QString ReadRegText(RegistryRoot root, const QString& key, const QString& name);
 // Creates the key when missing; a failure is ignored.
@@ -32,5 +35,9 @@ QString ReadRegTextDefault(RegistryRoot root, const QString& key, const QString&
 void DeleteRegValue(RegistryRoot root, const QString& key, const QString& name);
 // The value names of the key; empty when the key is missing.
 QStringList ListRegValueNames(RegistryRoot root, const QString& key);
+// The same for a key that has no subkeys of its own (the server list), with the names that
+// earlier releases wrote unescaped: their "/" or "\" made subkeys, and they are read back
+// joined with "/". Reading, writing and deleting also find such an old name.
+QStringList ListRegValueNamesWithOldNames(RegistryRoot root, const QString& key);
 
 } // namespace tolvane::broker

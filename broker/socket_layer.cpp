@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #include <ws2tcpip.h>
@@ -87,8 +88,43 @@ int MillisecondsLeft(const Deadline& deadline) {
     return static_cast<int>(std::min<long long>(ms, 1 << 30));
 }
 
+thread_local WaitObserver* t_waitObserver = nullptr;
+
+// Tells the thread's observer how a wait goes: waiting() at every tick that finds it still
+// waiting, waitOver() at its end when waiting() was told.
+class ObservedWait {
+public:
+    ObservedWait() : m_observer(t_waitObserver), m_start(Clock::now()) {}
+    ~ObservedWait() {
+        if (m_told) {
+            m_observer->waitOver();
+        }
+    }
+    ObservedWait(const ObservedWait&) = delete;
+    ObservedWait& operator=(const ObservedWait&) = delete;
+
+    // The longest the next wait may block: up to the next tick while someone watches.
+    int sliceMs(int ms) const {
+        const int tick = static_cast<int>(kWaitTick.count());
+        return m_observer == nullptr ? ms : (ms < 0 ? tick : std::min(ms, tick));
+    }
+    void stillWaiting() {
+        if (m_observer != nullptr) {
+            m_told = true;
+            m_observer->waiting(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start));
+        }
+    }
+
+private:
+    WaitObserver* m_observer;
+    Clock::time_point m_start;
+    bool m_told = false;
+};
+
 // Waits until the socket is ready for events; 0 when ready, 10060 when the deadline passed.
 int WaitFor(NativeSocket s, short events, const Deadline& deadline) {
+    ObservedWait observed;
     for (;;) {
         const int ms = MillisecondsLeft(deadline);
         if (ms == 0) {
@@ -97,7 +133,7 @@ int WaitFor(NativeSocket s, short events, const Deadline& deadline) {
         PollFd fd{};
         fd.fd = s;
         fd.events = events;
-        const int n = PollOne(&fd, ms);
+        const int n = PollOne(&fd, observed.sliceMs(ms));
         if (n > 0) {
             return 0;
         }
@@ -106,6 +142,8 @@ int WaitFor(NativeSocket s, short events, const Deadline& deadline) {
             if (code != kInterrupted) {
                 return code;
             }
+        } else {
+            observed.stillWaiting();
         }
     }
 }
@@ -211,6 +249,10 @@ int g_winsockUsers = 0;
 #endif
 
 } // namespace
+
+WaitObserver* SetWaitObserver(WaitObserver* observer) {
+    return std::exchange(t_waitObserver, observer);
+}
 
 Deadline DeadlineAfter(double seconds) {
     const double limit = seconds > 0 ? seconds : 0.05;
@@ -379,9 +421,20 @@ int LookupIPv4(const std::string& name, HostAddress& out, Deadline deadline) {
         pending->finished = true;
         pending->done.notify_all();
     }).detach();
+    ObservedWait observed;
     std::unique_lock lock(pending->mutex);
-    if (!pending->done.wait_until(lock, *deadline, [&] { return pending->finished; })) {
-        return kTimedOut;
+    for (;;) {
+        const int ms = observed.sliceMs(MillisecondsLeft(deadline));
+        const auto until = std::min(*deadline, Clock::now() + std::chrono::milliseconds(ms));
+        if (pending->done.wait_until(lock, until, [&] { return pending->finished; })) {
+            break;
+        }
+        if (Clock::now() >= *deadline) {
+            return kTimedOut;
+        }
+        lock.unlock(); // the observer may take its time; the lookup goes on meanwhile
+        observed.stillWaiting();
+        lock.lock();
     }
     if (pending->code == 0) {
         out = pending->result;

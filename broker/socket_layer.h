@@ -26,6 +26,19 @@ using Clock = std::chrono::steady_clock;
 // The moment a wait gives up; none means it waits as long as it takes.
 using Deadline = std::optional<Clock::time_point>;
 
+// Told, on the thread that set it, while that thread waits on the network: every
+// kWaitTick with how long the wait has lasted, and once more when a wait it was told of is
+// over. A window that must stay painted while its thread is blocked (the splash) watches so.
+class WaitObserver {
+public:
+    virtual ~WaitObserver() = default;
+    virtual void waiting(std::chrono::milliseconds soFar) = 0;
+    virtual void waitOver() = 0;
+};
+inline constexpr std::chrono::milliseconds kWaitTick{250};
+// Sets this thread's observer (nullptr: none); returns the one it replaces.
+WaitObserver* SetWaitObserver(WaitObserver* observer);
+
 // A limit of 0 seconds or less counts as 0.05 seconds.
 Deadline DeadlineAfter(double seconds);
 

@@ -3,7 +3,10 @@
 #include "broker/wire_messages.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace tolvane::broker {
 
@@ -23,10 +26,42 @@ size_t FindEndOrNul(const char* p, size_t n) {
 
 } // namespace
 
+ByteRoom::~ByteRoom() {
+    std::free(m_data);
+}
+
+ByteRoom::ByteRoom(ByteRoom&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+
+ByteRoom& ByteRoom::operator=(ByteRoom&& other) noexcept {
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    return *this;
+}
+
+void ByteRoom::resize(size_t n) {
+    if (n == 0) {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = 0;
+        return;
+    }
+    void* grown = std::realloc(m_data, n);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    m_data = static_cast<char*>(grown);
+    m_size = n;
+}
+
 std::span<char> ReplyBuffer::room(size_t max) {
     if (m_bytes.size() - m_size < max) {
-        // Grown by half at least, so that a reply arriving in small reads is moved seldom.
-        m_bytes.resize(std::max(m_size + max, m_bytes.size() + m_bytes.size() / 2));
+        // Doubled, so that a reply arriving in small reads is moved seldom; but never much past
+        // what a reply at the limit needs (its segments, its data and a read), since the data
+        // beyond the limit is not kept.
+        const size_t enough = m_maxData + 2 * 256 + 2 * kReadRoom;
+        const size_t wanted = std::max(m_bytes.size() * 2, kFirstRoom);
+        m_bytes.resize(std::max(m_size + max, std::min(wanted, enough)));
     }
     return {m_bytes.data() + m_size, max};
 }
@@ -109,14 +144,13 @@ void ReplyBuffer::pop() {
 
 void ReplyBuffer::consume(size_t n) {
     n = std::min(n, m_size);
-    const auto from = m_bytes.begin() + static_cast<std::ptrdiff_t>(n);
-    const auto to = m_bytes.begin() + static_cast<std::ptrdiff_t>(m_size);
-    if (m_bytes.size() > kKeptBytes) {
-        m_bytes = std::vector<char>(from, to); // the room a huge reply needed is given back
-    } else {
-        std::copy(from, to, m_bytes.begin());
+    if (n > 0) {
+        std::memmove(m_bytes.data(), m_bytes.data() + n, m_size - n);
     }
     m_size -= n;
+    if (m_bytes.size() > kKeptBytes) {
+        m_bytes.resize(std::max(m_size, kFirstRoom)); // the room a huge reply needed goes back
+    }
     restart();
 }
 

@@ -33,6 +33,29 @@ struct ReplyView {
     bool tooLarge = false;
 };
 
+// Room for bytes to be received into, grown with realloc: never zero-filled, so that room not
+// yet written takes no memory, and a large block is moved by remapping its pages rather than
+// copied (where the system allows), so that old and new are not held at once.
+class ByteRoom {
+public:
+    ByteRoom() = default;
+    ~ByteRoom();
+    ByteRoom(const ByteRoom&) = delete;
+    ByteRoom& operator=(const ByteRoom&) = delete;
+    ByteRoom(ByteRoom&& other) noexcept;
+    ByteRoom& operator=(ByteRoom&& other) noexcept;
+
+    char* data() { return m_data; }
+    const char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    // Keeps the first min(size, n) bytes; throws std::bad_alloc when there is no memory.
+    void resize(size_t n);
+
+private:
+    char* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 // The bytes of one link as they arrive, received straight into one buffer, and the replies in
 // them. A megabyte reply is neither copied nor reallocated on its way in: the buffer keeps its
 // size for the replies that follow (up to kKeptBytes), and the reply at the front is read where
@@ -70,12 +93,15 @@ public:
 private:
     // Room kept for the next reply after a larger one has gone; more is given back.
     static constexpr size_t kKeptBytes = size_t{16} * 1024 * 1024;
+    static constexpr size_t kFirstRoom = size_t{64} * 1024;
+    // The most a single read asks room for (the link reads 32,767 bytes at a time).
+    static constexpr size_t kReadRoom = size_t{64} * 1024;
     static constexpr size_t kNone = static_cast<size_t>(-1);
 
     void restart();
 
     size_t m_maxData;
-    std::vector<char> m_bytes; // its size is the room; the bytes held are the first m_size
+    ByteRoom m_bytes; // its size is the room; the bytes held are the first m_size
     size_t m_size = 0;
     // How far the front reply has been read.
     size_t m_dataStart = kNone; // known once both segment counts are in

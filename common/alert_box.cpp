@@ -1,5 +1,7 @@
 #include "alert_box.h"
 
+#include "broker/hourglass.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
@@ -114,6 +116,8 @@ int AlertBox(const QString& text, const QString& caption, int flags) {
         Refuse("no application to show the box", caption, text);
     }
     flags |= kMbTopMost;
+    // Not under the hourglass of a call that shows the box.
+    const broker::MessageCursor normal;
 
     // No parent: the box belongs to the application, and the window it would otherwise
     // hang on may be closed while the box is open.

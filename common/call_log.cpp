@@ -53,6 +53,11 @@ QString TypeWord(TParamType type) {
 
 } // namespace
 
+bool MaskedInCallLog(const QString& procedure, int index) {
+    return procedure == kSignatureCheckProcedure ||
+           (procedure == kSignRecordProcedure && index == 1);
+}
+
 QStringList CallLogEntryHead(const QString& procedure, const QString& currentContext,
                              const QString& baseContext, const broker::TParams& params) {
     QStringList entry{procedure};
@@ -60,12 +65,12 @@ QStringList CallLogEntryHead(const QString& procedure, const QString& currentCon
         entry << QStringLiteral("Context: ") + currentContext;
     }
     entry << QStringLiteral(" ") << kParamsRule;
-    const bool masked = procedure == kSignatureCheckProcedure;
     for (int i = 0; i < params.Count(); ++i) {
         const broker::TParamRecord* param = params.At(i);
         if (param == nullptr) {
             continue;
         }
+        const bool masked = MaskedInCallLog(procedure, i);
         entry << TypeWord(param->ParamType) + '\t' + (masked ? kMaskedValue : param->Value);
         if (param->ParamType == TParamType::list) {
             for (const auto& [subscript, value] : param->Mult.Entries()) {

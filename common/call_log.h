@@ -38,9 +38,13 @@ inline const QString kParamsRule =
 inline const QString kResultsRule =
     QStringLiteral("Results -----------------------------------------------------------------");
 
-// The procedure whose parameter is the electronic signature code; the log never shows it.
+// The procedures that carry the electronic signature code: the check takes it as typed, the
+// signature of a note enciphered (which the shared code table undoes). The log never shows it.
 inline const QString kSignatureCheckProcedure = QStringLiteral("TOLV SIGCHECK");
+inline const QString kSignRecordProcedure = QStringLiteral("DNX SIGN RECORD");
 inline const QString kMaskedValue = QStringLiteral("********");
+// Whether parameter index (from 0) of the procedure is written to the log as asterisks.
+bool MaskedInCallLog(const QString& procedure, int index);
 
 // The head of a log entry: the procedure, "Context: " when the current context is not the
 // base one, a blank line, the parameter rule and one line per parameter ("literal", "reference"

@@ -20,13 +20,12 @@ void FillRoles(const CaretColumns& columns, const QString& line, SetData setData
     setData(kCaretColumnsRole, shown);
 }
 
-// Focus that moves to the control's own drop-down, a menu or another window is not leaving it.
+} // namespace
+
 bool LeavesForAnotherControl(Qt::FocusReason reason) {
     return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
            reason != Qt::MenuBarFocusReason;
 }
-
-} // namespace
 
 CaretColumnsDelegate::CaretColumnsDelegate(const CaretColumns& columns, QObject* parent)
     : QStyledItemDelegate(parent), m_columns(columns) {}

@@ -16,6 +16,10 @@ namespace tolvane {
 inline constexpr int kCaretLineRole = Qt::UserRole + 1;    // the whole line
 inline constexpr int kCaretColumnsRole = Qt::UserRole + 2; // QStringList of the shown columns
 
+// Focus that moves to a control's own drop-down, a menu or another window is not leaving the
+// control: its exit event does not run.
+bool LeavesForAnotherControl(Qt::FocusReason reason);
+
 // Paints an item's columns at the tab positions, in average character widths of the font.
 class CaretColumnsDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -10,8 +10,8 @@
 #include "ui_flowsheet_tab.h"
 
 #include <QHeaderView>
-#include <QTextDocument>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 
@@ -333,11 +333,19 @@ bool FlowsheetTab::applyEdit() {
     values.removeComplications = ui.ckbEditCompR->isChecked();
     values.deleteEntry = ui.ckbEditDel->isChecked();
     const LogCall call = BuildLogCall(*m_edit, values, *m_services.context, m_services.now());
+    FilingAnswer answer;
     try {
-        m_services.sendLog(call);
+        answer = m_services.sendLog(call);
     } catch (const std::exception& e) {
         // The server has not taken the change: the row and the open edit stay as they are.
         reportError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (answer.refused) {
+        AlertBox(FilingRefusedText(values.deleteEntry ? QStringLiteral("The deletion")
+                                                      : QStringLiteral("The correction"),
+                                   answer.reason, {}),
+                 kFilingRefusedCaption, kMbIconError);
         return false;
     }
     const int entry = m_edit->entry;
@@ -359,8 +367,7 @@ bool FlowsheetTab::editTextsCanBeFiled() {
         FiledTextKind kind;
     } texts[] = {
         {ui.edtPN, ui.edtPN->text(), QStringLiteral("Pt Notice"), FiledTextKind::piece},
-        {ui.memEDIT, ui.memEDIT->toPlainText(), QStringLiteral("Comments"),
-         FiledTextKind::value},
+        {ui.memEDIT, ui.memEDIT->toPlainText(), QStringLiteral("Comments"), FiledTextKind::value},
     };
     for (const auto& t : texts) {
         if (const auto problem = FiledTextProblem(t.text, t.name, t.kind)) {

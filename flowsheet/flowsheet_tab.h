@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/filed_text.h"
 #include "flowsheet/model/history.h"
 
 #include <QDate>
@@ -25,8 +26,9 @@ struct FlowsheetServices {
     const PatientContext* context = nullptr;
     // The workstation's date and time.
     std::function<QDateTime()> now;
-    // Sends "TOLV1 LOG"; throws (broker::EBrokerError) when the link or the server fails.
-    std::function<void(const LogCall& call)> sendLog;
+    // Sends "TOLV1 LOG" and gives its answer; throws (broker::EBrokerError) when the link or
+    // the server fails.
+    std::function<FilingAnswer(const LogCall& call)> sendLog;
     // The general error report; unset: the application's exception handler.
     std::function<void(const QString& message)> reportError;
 };

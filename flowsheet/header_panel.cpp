@@ -22,9 +22,9 @@ const QString kGoalCaption = QStringLiteral("INR Goal Range Required");
 const QString kIndicationCaption = QStringLiteral("Indication Required");
 const QString kOther = QStringLiteral("Other");
 const QColor kMoneyGreen(192, 220, 192);
-// An own indication longer than this asks the user to stop.
-constexpr int kIndicationWarnLength = 29;
-constexpr int kIndicationCutLength = 30;
+// A box this full asks the user to stop, and is cut to the longer length.
+constexpr int kCharacterLimitWarnLength = 29;
+constexpr int kCharacterLimitCutLength = 30;
 
 // A box left as it must not be: the user is told, and the focus goes back into the box.
 void WarnAndStay(QWidget* box, const QString& text, const QString& caption) {
@@ -40,6 +40,16 @@ bool BothFilled(const QString& first, const QString& second) {
     AlertBox(QStringLiteral("Please complete all fields"), QStringLiteral("Incomplete Record"),
              kMbIconWarning);
     return false;
+}
+
+// A typed text the box cannot take: the user is told, and the text stays to be corrected.
+bool Refused(const std::optional<TypedTextProblem>& problem, QWidget* box) {
+    if (!problem) {
+        return false;
+    }
+    AlertBox(problem->text, problem->caption, kMbIconWarning);
+    box->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 bool IsOtherGoal(const QString& goal) {
@@ -86,6 +96,14 @@ void MarkRequired(QWidget* control, QWidget* label) {
     if (label) {
         SetCaption(label, RequiredCaption(CaptionOf(label)));
     }
+}
+
+void WarnAtCharacterLimit(QLineEdit& box, const QKeyEvent& key, const QString& caption) {
+    if (key.text().isEmpty() || box.text().size() < kCharacterLimitWarnLength) {
+        return;
+    }
+    AlertBox(QStringLiteral("Reached character limit"), caption, kMbIconWarning);
+    box.setText(box.text().left(kCharacterLimitCutLength));
 }
 
 THeaderPanel::THeaderPanel(QWidget* parent)
@@ -279,6 +297,12 @@ void THeaderPanel::setComplexText(const QString& text) {
     m_ui->lblComplex->setText(text);
 }
 
+void THeaderPanel::showDischarged(bool discharged) {
+    m_ui->lblComplex->setText(discharged ? QStringLiteral("Inactive Patient")
+                                         : QStringLiteral("Complex Patient"));
+    m_ui->lblComplex->setVisible(discharged);
+}
+
 void THeaderPanel::setAgreementText(const QString& text) {
     m_ui->lblSign->setText(text);
 }
@@ -357,6 +381,11 @@ QString THeaderPanel::lastInrText() const {
 QString THeaderPanel::lastInrDateText() const {
     return m_ui->lblINRdt->text();
 }
+
+std::array<QString, 4> THeaderPanel::addressTexts() const {
+    return {m_ui->lblSadr1->text(), m_ui->lblSadr2->text(), m_ui->lblSadr3->text(),
+            m_ui->lblCSZ->text()};
+}
 QString THeaderPanel::homePhoneText() const {
     return m_ui->lblHfone->text();
 }
@@ -428,7 +457,7 @@ void THeaderPanel::cbxINRGoalExit() {
 void THeaderPanel::btnNGOKClick() {
     const QString low = m_ui->edtMin->text().trimmed();
     const QString high = m_ui->edtMax->text().trimmed();
-    if (!BothFilled(low, high)) {
+    if (!BothFilled(low, high) || Refused(OwnGoalProblem(low, high), m_ui->edtMin)) {
         return;
     }
     const QString goal = low + QLatin1Char('-') + high;
@@ -477,7 +506,8 @@ void THeaderPanel::cbxIndicExit() {
 void THeaderPanel::btnNIOKClick() {
     const QString indication = m_ui->edtNIndic->text().trimmed();
     const QString code = m_ui->edtNICD9->text().trimmed();
-    if (!BothFilled(indication, code)) {
+    if (!BothFilled(indication, code) ||
+        Refused(OwnIndicationProblem(indication, code), m_ui->edtNIndic)) {
         return;
     }
     m_ui->cbxIndic->setFreeText(indication);
@@ -492,12 +522,7 @@ void THeaderPanel::btnNICloseClick() {
 }
 
 bool THeaderPanel::onKeyInIndication(QKeyEvent* event) {
-    if (event->text().isEmpty() || m_ui->edtNIndic->text().size() < kIndicationWarnLength) {
-        return false;
-    }
-    AlertBox(QStringLiteral("Reached character limit"), QStringLiteral("Long Indication"),
-             kMbIconWarning);
-    m_ui->edtNIndic->setText(m_ui->edtNIndic->text().left(kIndicationCutLength));
+    WarnAtCharacterLimit(*m_ui->edtNIndic, *event, QStringLiteral("Long Indication"));
     return false;
 }
 

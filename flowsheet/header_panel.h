@@ -5,6 +5,9 @@
 #include "flowsheet/record_session.h"
 
 #include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <array>
 #include <memory>
 
 namespace Ui {
@@ -48,6 +51,8 @@ public:
     // Record header piece 10: 0 standard, 1 complex, 2 inactive.
     void setComplexity(int complexity);
     void setComplexText(const QString& text);
+    // "d/c from clinic" checked shows "Inactive Patient"; unchecked hides "Complex Patient".
+    void showDischarged(bool discharged);
     void setAgreementText(const QString& text);
     // What Apply of the preferences made of the header texts.
     void showApplied(const AppliedPreferences& applied);
@@ -62,6 +67,8 @@ public:
     QString indicationText() const;
     QString lastInrText() const;
     QString lastInrDateText() const;
+    // The official address as shown: the three street lines and the city line.
+    std::array<QString, 4> addressTexts() const;
     QString homePhoneText() const;
     QString workPhoneText() const;
     QString clinicText() const;
@@ -117,5 +124,8 @@ private:
 inline const QColor kRequiredColour(255, 255, 160);
 // A control to fill in: yellow, and "* " in front of its caption (once).
 void MarkRequired(QWidget* control, QWidget* label);
+// A key typed into a box that already holds 29 characters or more: "Reached character limit"
+// with the caption, and the text cut to its first 30 characters before the key takes effect.
+void WarnAtCharacterLimit(QLineEdit& box, const QKeyEvent& key, const QString& caption);
 
 } // namespace tolvane

@@ -5,7 +5,7 @@
 
 namespace tolvane {
 
-void SendLogCall(broker::TQZKBroker& broker, const LogCall& call) {
+FilingAnswer SendLogCall(broker::TQZKBroker& broker, const LogCall& call) {
     broker.setClearParameters(true);
     broker.setRemoteProcedure(kLogProcedure);
     broker::TParamRecord& list = broker.Param()[0];
@@ -18,6 +18,7 @@ void SendLogCall(broker::TQZKBroker& broker, const LogCall& call) {
     literal.ParamType = broker::TParamType::literal;
     literal.Value = call.literalParameter();
     broker::ExecuteFiling(broker);
+    return ReadFilingAnswer(broker.Results());
 }
 
 } // namespace tolvane

@@ -3,16 +3,22 @@
 #include "broker/qzk_broker.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "documents/letters/letter_groups.h"
+#include "documents/report_engine/report_system.h"
+#include "documents/notes/consult_panel.h"
+#include "documents/notes/note_editor.h"
 #include "encounter/harlo_dialog.h"
+#include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
+#include "flowsheet/edit_menu.h"
 #include "flowsheet/entry/new_entry_tab.h"
 #include "flowsheet/entry/outside_lab_tab.h"
-#include "flowsheet/edit_menu.h"
 #include "flowsheet/exit/exit_tab.h"
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
 #include "flowsheet/model/record.h"
+#include "flowsheet/preferences/preferences_tab.h"
 #include "flowsheet/record_load.h"
 #include "flowsheet/utilities/utilities_tab.h"
 #include "ui_main_window.h"
@@ -22,9 +28,11 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QWindow>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QWindow>
 #include <exception>
 
 namespace tolvane {
@@ -32,6 +40,18 @@ namespace tolvane {
 namespace {
 
 const QString kApplicationContext = QStringLiteral("TOLV ANTICOAGULATION CONTEXT");
+
+// A page taller than a small screen scrolls, rather than squeezing the header above it.
+QScrollArea* Scrolled(QWidget* page, QWidget* sheet) {
+    auto* area = new QScrollArea(sheet);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(page);
+    page->setAutoFillBackground(false);
+    return area;
+}
+
 const QString kProgrammerKey = QStringLiteral("ZRPROGMODE");
 CallArgs LiteralArgs(const QStringList& literals) {
     return {literals.begin(), literals.end()};
@@ -69,12 +89,8 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_flowTab->setServices(
         {&m_patient, [this] { return QDateTime(today(), QTime::currentTime()); },
          // Straight through the broker: corrections stay out of the call history.
-         [this](const LogCall& call) { SendLogCall(m_calls.Broker(), call); },
-         [this](const QString& message) {
-             if (m_services.reportError) {
-                 m_services.reportError(message);
-             }
-         }});
+         [this](const LogCall& call) { return SendLogCall(m_calls.Broker(), call); },
+         [this](const QString& message) { reportError(message); }});
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
     connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
@@ -98,8 +114,39 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
             &TExitTab::showPrimaryIcd9);
     // Created hidden; the completion prepares and shows it.
     m_harlo = new TfrmHarlo(this);
+    attachLetters();
+    attachNoteEditor();
 
+    createPreferencesAndComplications();
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
+}
+
+void TfrmTolvane::createPreferencesAndComplications() {
+    const RecordSession session = recordSession();
+    m_prefTab = new TPreferencesTab;
+    m_ui->layUp->setContentsMargins(0, 0, 0, 0);
+    m_ui->layUp->addWidget(Scrolled(m_prefTab, m_ui->tsUp));
+    m_prefTab->attach(session);
+    connect(m_prefTab, &TPreferencesTab::preferencesApplied, m_ui->pnlTop,
+            &THeaderPanel::showApplied);
+    connect(m_prefTab, &TPreferencesTab::dischargeChanged, m_ui->pnlTop,
+            &THeaderPanel::showDischarged);
+    connect(m_prefTab, &TPreferencesTab::dischargeChanged, m_ui->tsExit, &TExitTab::setDischarged);
+    connect(m_prefTab, &TPreferencesTab::noDrawDaysChanged, m_ui->tsExit,
+            &TExitTab::showNoDrawDays);
+    connect(m_prefTab, &TPreferencesTab::drawRestrictionClosed, m_ui->tsExit,
+            &TExitTab::hideNoDrawDays);
+    connect(m_prefTab, &TPreferencesTab::amMedsChanged, m_newEntryTab,
+            &NewEntryTab::showMorningMeds);
+
+    m_compTab = new TComplicationsTab;
+    m_ui->layComplications->setContentsMargins(0, 0, 0, 0);
+    m_ui->layComplications->addWidget(Scrolled(m_compTab, m_ui->tsComplications));
+    m_compTab->attach({&m_patient, &m_visit.complication, session.file, session.today,
+                       [this](const QString& message) { reportError(message); },
+                       [this] { endAfterComplicationFiled(); }});
+    connect(m_compTab, &TComplicationsTab::entryCompleteSheetWanted, this,
+            [this] { m_ui->pcInfo->setCurrentWidget(m_ui->tsHidden); });
 }
 
 TfrmTolvane::~TfrmTolvane() {
@@ -127,6 +174,8 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::takeLastEntry,
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
+        &TfrmTolvane::showPreferences,
+        &TfrmTolvane::prepareComplications,
         &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
         &TfrmTolvane::buildSalutation,
@@ -164,6 +213,8 @@ bool TfrmTolvane::FormCreate() {
         }
     }
     m_loading = false;
+    // The dialogs the window opens later exist only once the load is over.
+    m_prefTab->createBridgeCommentDialog(this);
     return true;
 }
 
@@ -385,6 +436,18 @@ TfrmTolvane::Step TfrmTolvane::setUpNewPatient() {
     return Step::next;
 }
 
+TfrmTolvane::Step TfrmTolvane::showPreferences() {
+    m_prefTab->showRecord();
+    // What the load's Apply made of the morning medication.
+    m_newEntryTab->showMorningMeds(m_record.applied.morningMedsShown);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::prepareComplications() {
+    m_compTab->startVisit();
+    return Step::next;
+}
+
 TfrmTolvane::Step TfrmTolvane::showNextDraw() {
     // The loaded next appointment (a new patient's visit date), the no-draw days, discharge.
     m_ui->tsExit->showRecord();
@@ -503,10 +566,33 @@ bool TfrmTolvane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmTolvane::FormClose() {
+    releaseRecord();
+}
+
+void TfrmTolvane::releaseRecord() {
     if (m_recordLocked) {
         m_calls.CallRemote(QStringLiteral("TOLV1 UNLOCK"), {m_patient.patientNumber});
         m_recordLocked = false;
     }
+    m_noteEditor->CloseQuestion(m_visit.exitChoices.encounter.encounterClinic);
+}
+
+void TfrmTolvane::EndWithoutCloseSteps() {
+    m_closeStepsDone = true;
+    hide();
+    endProgram();
+}
+
+void TfrmTolvane::endAfterComplicationFiled() {
+    try {
+        releaseRecord();
+    } catch (const std::exception& e) {
+        // The complication is on file; staying open would only invite filing it twice.
+        reportError(QStringLiteral("The complication was filed, but the record could not be "
+                                   "released: %1\r\nIt can be released on the Utilities tab.")
+                        .arg(QString::fromUtf8(e.what())));
+    }
+    EndWithoutCloseSteps();
 }
 
 void TfrmTolvane::closeEvent(QCloseEvent* event) {
@@ -516,9 +602,7 @@ void TfrmTolvane::closeEvent(QCloseEvent* event) {
             FormClose();
         } catch (const std::exception& e) {
             // The user asked to leave; a link that failed on the way out does not keep them.
-            if (m_services.reportError) {
-                m_services.reportError(QString::fromUtf8(e.what()));
-            }
+            reportError(QString::fromUtf8(e.what()));
         }
     }
     event->accept();
@@ -600,6 +684,13 @@ void TfrmTolvane::pcMainChange(int index) {
             return;
         }
     }
+    // Leaving the preferences applies them; what cannot be filed keeps the user there.
+    if (left == m_ui->tsUp && shown != m_ui->tsUp && !m_prefTab->tsUpExit()) {
+        m_returningToTab = true;
+        m_ui->pcMain->setCurrentWidget(m_ui->tsUp);
+        m_returningToTab = false;
+        return;
+    }
     // No tab but the first one without a clinic.
     if (shown != m_ui->tsDem && m_ui->pnlTop->clinicText().isEmpty()) {
         AlertBox(QStringLiteral("Must have a Clinic selected to proceed."),
@@ -612,6 +703,9 @@ void TfrmTolvane::pcMainChange(int index) {
     }
     if (shown == m_ui->tsFlow) {
         m_flowTab->tsFlowShow();
+    }
+    if (shown == m_ui->tsExit) {
+        m_noteEditor->ExitTabShown();
     }
 }
 
@@ -756,6 +850,103 @@ TExitTab& TfrmTolvane::ExitTab() const {
     return *m_ui->tsExit;
 }
 
+TLetterGroups& TfrmTolvane::Letters() const {
+    return *m_letters;
+}
+
+void TfrmTolvane::attachLetters() {
+    TExitTab& exit = *m_ui->tsExit;
+    m_reports = std::make_unique<ReportSystem>(this);
+    m_letters = new TLetterGroups(
+        {[this] { return letterInputs(); },
+         // The note editor holds no lines until the progress note page writes into it.
+         [] { return true; }, m_reports.get()},
+        exit.dialogArea());
+    exit.addDialogGroup(m_letters);
+    connect(exit.missedAppointmentButton(), &QPushButton::clicked, this,
+            [this] { openLetter(LetterKind::missedAppointment); });
+    connect(exit.completedVisitButton(), &QPushButton::clicked, this,
+            [this] { openLetter(LetterKind::completedVisit); });
+    connect(m_letters, &TLetterGroups::groupOpened, this, [this] {
+        m_ui->tsExit->showDialogGroup(m_letters);
+        m_ui->tsExit->setLettNoteShown(false);
+    });
+    connect(m_letters, &TLetterGroups::groupClosed, this, [this](LetterKind kind) {
+        m_ui->tsExit->hideDialogGroup(m_letters);
+        m_ui->tsExit->setLettNoteShown(true);
+        (kind == LetterKind::missedAppointment ? m_ui->tsExit->missedAppointmentButton()
+                                               : m_ui->tsExit->completedVisitButton())
+            ->setFocus(Qt::OtherFocusReason);
+    });
+    // A missed-appointment letter files the visit as a missed appointment.
+    connect(m_letters, &TLetterGroups::missedAppointmentRecorded, this,
+            [this] { m_visit.visitCode = 3; });
+    connect(m_letters, &TLetterGroups::letterPrinted, this, [this](const PrintedLetter& letter) {
+        m_visit.letter.instructionText = letter.instructionText;
+        m_visit.letter.schedule.reset();
+        if (letter.kind == LetterKind::completedVisit) {
+            m_visit.letter.schedule = LetterSchedule{letter.milligrams, letter.pillStrength};
+        }
+    });
+    connect(m_letters, &TLetterGroups::instructionsInNoteChanged, this,
+            [this](bool checked) { m_visit.letter.instructionsInNote = checked; });
+    // The tablet boxes show the fractions the letter printed; the visit's dosing keeps its
+    // numbers, which the dosing rules read and a change of the dosing shows again.
+    connect(m_letters, &TLetterGroups::tabletsRewritten, this, [this](const WeekTexts& tablets) {
+        for (int day = 0; day < kDaysOfWeek; ++day) {
+            m_newEntryTab->dayBox(DosingRow::tablets, day)
+                ->setText(tablets[static_cast<size_t>(day)]);
+        }
+    });
+}
+
+void TfrmTolvane::openLetter(LetterKind kind) {
+    const bool opened = kind == LetterKind::missedAppointment ? m_letters->btnMAClick()
+                                                              : m_letters->btnCVClick();
+    if (!opened) {
+        // A letter needs a future return date: back to the date to change it.
+        if (auto* picker = m_ui->tsExit->findChild<QWidget*>(QStringLiteral("dtpNextApp"))) {
+            picker->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+LetterInputs TfrmTolvane::letterInputs() const {
+    LetterInputs in;
+    if (m_record.config) {
+        const ClinicConfig& c = *m_record.config;
+        in.letterHeading = c.letterHeading;
+        for (int i = 0; i < 3; ++i) {
+            in.siteAddress[static_cast<size_t>(i)] = c.clinicAddress.value(i);
+        }
+        in.clinicName = c.letterClinicName;
+        in.clinicPhone = c.clinicPhone;
+        in.clinicFax = c.clinicFax;
+        in.tollFree = c.tollFreePhone;
+        in.signerName = c.signerName;
+        in.signerTitle = c.signerTitle;
+        in.appointmentTimeMode = c.appointmentTimeMode;
+        in.reportFolder = c.reportFolder;
+    }
+    in.salutationName = m_record.salutationName;
+    in.address = m_ui->pnlTop->addressTexts();
+    in.lastInr = m_ui->pnlTop->lastInrText();
+    in.lastInrDate = m_ui->pnlTop->lastInrDateText();
+    const DailyDosing& dosing = m_visit.newEntry.dosing;
+    in.tablets = dosing.tablets;
+    in.milligrams = dosing.milligrams;
+    in.pillStrength = dosing.pillStrengthText;
+    const NextDraw& draw = m_visit.exitChoices.nextDraw;
+    in.nextDrawDate = draw.date;
+    in.appointmentTime = draw.time;
+    if (m_record.header.nextAppointment) {
+        in.loadedNextAppointment = m_record.header.nextAppointment->date;
+    }
+    in.userFullName = m_patient.userFullName;
+    in.today = today();
+    return in;
+}
+
 TfrmHarlo& TfrmTolvane::EncounterDialog() const {
     return *m_harlo;
 }
@@ -765,9 +956,118 @@ void TfrmTolvane::attachExitTab() {
                           [this] { return m_ui->pnlTop->lastInrDateText(); }});
 }
 
+TNoteEditor& TfrmTolvane::NoteEditor() const {
+    return *m_noteEditor;
+}
+
+void TfrmTolvane::attachNoteEditor() {
+    TExitTab& exit = *m_ui->tsExit;
+    m_noteEditor = new TNoteEditor(&exit);
+    m_consultPanel = new TConsultPanel(&exit);
+    exit.addDialogGroup(m_noteEditor);
+    exit.addDialogGroup(m_consultPanel);
+    m_noteEditor->setNoteButtons(exit.intakeNoteButton(), exit.interimNoteButton(),
+                                 exit.dischargeNoteButton());
+    m_noteEditor->setConsultPanel(m_consultPanel);
+    connect(exit.intakeNoteButton(), &QPushButton::clicked, m_noteEditor,
+            &TNoteEditor::btnIntakeNoteClick);
+    connect(exit.interimNoteButton(), &QPushButton::clicked, m_noteEditor,
+            &TNoteEditor::btnInterimNoteClick);
+    connect(exit.dischargeNoteButton(), &QPushButton::clicked, m_noteEditor,
+            &TNoteEditor::btnDCstartClick);
+
+    NoteServices services;
+    services.calls = &m_calls;
+    services.inputs = [this] { return noteInputs(); };
+    services.settings = [this] {
+        NoteSettings settings;
+        if (m_record.config) {
+            settings.startTitle = m_record.config->startNoteTitle;
+            settings.interimTitle = m_record.config->interimNoteTitle;
+            settings.dischargeTitle = m_record.config->dischargeNoteTitle;
+            settings.consultSetting = m_record.config->consultSetting;
+            settings.consultService = m_record.config->consultService;
+        }
+        settings.noEncounterClinic = m_visit.exitChoices.encounter.clinics.noEncounter;
+        return settings;
+    };
+    services.subject = [this] {
+        return NoteSubject{m_patient.patientNumber, m_patient.userNumber, m_patient.visitString};
+    };
+    services.visitTypeCode = [this] { return m_visit.exitChoices.encounter.visitTypeCode(); };
+    services.doNotFileData = [this] { return m_visit.exitChoices.encounter.doNotFile; };
+    services.encounter = [this] {
+        const auto chosen = m_visit.exitChoices.encounter.noteEncounter();
+        return NoteClinic{chosen.clinic, chosen.serviceCategory};
+    };
+    services.showExitPanels = [this](bool shown, bool visitGroups) {
+        m_ui->tsExit->setLettNoteShown(shown);
+        if (visitGroups) {
+            m_ui->tsExit->setVisitGroupsShown(shown);
+        }
+    };
+    services.placeEditor = [this](NotePlacement placement) {
+        if (placement == NotePlacement::wholeTab) {
+            m_ui->tsExit->showDialogGroupFullTab(m_noteEditor);
+        } else {
+            m_ui->tsExit->showDialogGroup(m_noteEditor);
+        }
+    };
+    services.hideEditor = [this] { m_ui->tsExit->hideDialogGroup(m_noteEditor); };
+    services.showConsultPanel = [this] { m_ui->tsExit->showDialogGroup(m_consultPanel); };
+    services.dischargeNoteCreated = [this] { checkDischargedFromClinic(); };
+    services.focusCompleteVisit = [this] { m_ui->tsExit->completeVisitButton()->setFocus(); };
+    services.closeMainWindow = [this] { close(); };
+    services.reportError = [this](const QString& message) {
+        if (m_services.reportError) {
+            m_services.reportError(message);
+        }
+    };
+    m_noteEditor->setServices(std::move(services));
+}
+
+NoteInputs TfrmTolvane::noteInputs() const {
+    NoteInputs in;
+    in.clinicName = m_record.clinicName;
+    if (m_record.config) {
+        in.clinicName = m_record.config->clinicName;
+        in.autoPrimaryDiagnosis = m_record.config->autoPrimaryIndicationText;
+    }
+    in.indication = m_ui->pnlTop->indicationText();
+    in.inrGoal = m_ui->pnlTop->goalText();
+    in.lastInr = m_ui->pnlTop->lastInrText();
+    in.hctValue = m_record.lastHct.value;
+    in.hctDate = m_record.lastHct.date;
+    in.hctIsHemoglobin = m_record.lastHct.hemoglobin;
+    in.startDate = m_record.header.startDate;
+    in.risks = m_record.record.risks;
+    const DailyDosing& dosing = m_visit.newEntry.dosing;
+    in.recordTotalWeeklyDose = m_visit.newEntry.recordTotalWeeklyDose;
+    in.pillStrength = dosing.pillStrengthText;
+    in.tablets = dosing.tablets;
+    in.milligrams = dosing.milligrams;
+    in.totalTablets = dosing.tabletTotal;
+    in.totalMilligrams = dosing.milligramTotal;
+    in.clinicChanged = m_record.clinicChanged;
+    in.newPatient = m_patient.newPatient;
+    return in;
+}
+
+void TfrmTolvane::checkDischargedFromClinic() {
+    m_record.preferences.discharged = true;
+    m_record.applied = ApplyPreferences(m_record.preferences);
+    m_ui->tsExit->setDischarged(true);
+}
+
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {
     m_calls.CallRemote(procedure, LiteralArgs(literals));
     return m_calls.Results();
+}
+
+void TfrmTolvane::reportError(const QString& message) const {
+    if (m_services.reportError) {
+        m_services.reportError(message);
+    }
 }
 
 QDate TfrmTolvane::today() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/notes/note_texts.h"
 #include "flowsheet/entry/entry_services.h"
 #include "flowsheet/model/history.h"
 #include "flowsheet/model/patient_context.h"
@@ -24,11 +25,19 @@ class FlowsheetTab;
 class NewEntryTab;
 class OutsideLabTab;
 class RecordLoad;
+class TComplicationsTab;
 class TDemographicsTab;
 class TUtilitiesTab;
 class TExitTab;
 class TfrmHarlo;
+class TNoteEditor;
+class TConsultPanel;
 class THeaderPanel;
+class TPreferencesTab;
+class ReportSystem;
+class TLetterGroups;
+struct LetterInputs;
+enum class LetterKind;
 
 // What the main window needs from the program around it: the inactivity timer, the About box,
 // the help viewer and the splash window belong to the layer above.
@@ -75,6 +84,8 @@ public:
     void FormActivate();
     // The close steps (unlock); the window closes afterwards.
     void FormClose();
+    // Ends the program at once, without the close steps: after what was filed ended the visit.
+    void EndWithoutCloseSteps();
 
     // The inactivity timer's condition and action.
     bool TimeoutCondition() const { return m_loadStage < kStageContactsRead; }
@@ -88,10 +99,17 @@ public:
     const Visit& CurrentVisit() const { return m_visit; }
     THeaderPanel& Header() const;
     TDemographicsTab& Demographics() const;
+    TPreferencesTab& Preferences() const { return *m_prefTab; }
+    TComplicationsTab& Complications() const { return *m_compTab; }
     // The sub-tabs "New Flow Sheet Entry" and "Enter Outside Lab Data".
     NewEntryTab& NewEntryPage() const;
     OutsideLabTab& OutsideLabPage() const;
     TExitTab& ExitTab() const;
+    TLetterGroups& Letters() const;
+    // The progress note editor on the Exit tab, with the note of this run; the completion
+    // finishes the note through it (FinishNote) and asks it for the ordering permission
+    // (CheckOrderingPermission with its Picker()).
+    TNoteEditor& NoteEditor() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
     bool RecordLocked() const { return m_recordLocked; }
@@ -124,6 +142,9 @@ protected:
 
 private:
     enum class Step { next, openWindow, endProgram };
+
+    // The preferences tab and the complications sub-tab, with what they tell the window.
+    void createPreferencesAndComplications();
     using LoadStep = Step (TfrmTolvane::*)();
 
     // The load, step by step.
@@ -147,6 +168,8 @@ private:
     Step takeLastEntry();
     Step resumeTempSave();
     Step setUpNewPatient();
+    Step showPreferences();
+    Step prepareComplications();
     Step showNextDraw();
     Step suggestNewPatientDosing();
     Step buildSalutation();
@@ -179,12 +202,30 @@ private:
     double clinicPillStrength() const;
     void setStaysOnTop(bool onTop);
     void attachExitTab();
+    // The letter groups in the Exit tab's dialog area, with the two letter buttons.
+    void attachLetters();
+    // "Missed &Appointment " and "Completed &Visit".
+    void openLetter(LetterKind kind);
+    // What the letters print: the clinic's letter values, the header, the visit's dosing and
+    // next draw, at this moment.
+    LetterInputs letterInputs() const;
+    // The note editor and the consult panel on the Exit tab, and what they read of the window.
+    void attachNoteEditor();
+    NoteInputs noteInputs() const;
+    // A discharge note was created: the patient is discharged from the clinic.
+    void checkDischargedFromClinic();
     void endProgram();
+    // "TOLV1 UNLOCK" when the load locked the record.
+    void releaseRecord();
+    // The complication was filed alone: the record is released and the program ends.
+    void endAfterComplicationFiled();
     QDate today() const;
     // What a tab needs to work on the record: the patient, the record, calls and today.
     RecordSession recordSession();
     // One call with literal parameters through the call layer; the answer lines.
     QStringList callRemote(const QString& procedure, const QStringList& literals);
+    // The general error report.
+    void reportError(const QString& message) const;
 
     std::unique_ptr<Ui::TfrmTolvane> const m_ui;
     CallLayer& m_calls;
@@ -210,12 +251,20 @@ private:
     FlowsheetTab* m_flowTab = nullptr;        // on tsFlow
     NewEntryTab* m_newEntryTab = nullptr;     // on tsNewFSEntry
     OutsideLabTab* m_outsideLabTab = nullptr; // on tsOLD
+    TPreferencesTab* m_prefTab = nullptr;     // on tsUp
+    TComplicationsTab* m_compTab = nullptr;   // on tsComplications
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
     QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
     TfrmHarlo* m_harlo = nullptr;
+    std::unique_ptr<ReportSystem> m_reports;
+    TLetterGroups* m_letters = nullptr; // in the Exit tab's dialog area
     History m_history;
     QWidget* m_shownTab = nullptr; // the main tab before the change
     bool m_returningToTab = false; // a tab rule is switching back
+
+    // Dialog groups of the Exit tab.
+    TNoteEditor* m_noteEditor = nullptr;
+    TConsultPanel* m_consultPanel = nullptr;
 };
 
 } // namespace tolvane

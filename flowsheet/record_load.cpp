@@ -51,6 +51,7 @@ void RecordLoad::readLabValuesAndContacts() {
     const LastHct hct =
         ReadLastHct(m_session.call(QStringLiteral("TOLV HCT"), {patient.patientNumber}));
     record.hctIsHemoglobin = hct.hemoglobin;
+    record.lastHct = hct;
     m_dem.showHct(hct);
 
     try {
@@ -84,6 +85,7 @@ RecordLock RecordLoad::readRecord() {
     // Line 6 (bridging) and the memo lines are held for the preferences page; line 5 is the
     // reminder text, which the header's reminder date turns into the reminder message.
     applyRecordHeader(record.record.header);
+    record.standing = StandingDataOf(record.record);
     return ReadRecordLock(record.header.lock);
 }
 
@@ -156,6 +158,10 @@ void RecordLoad::setUpNewPatient() {
     record.record.specialInstructions = {m_header.homePhoneText().trimmed() +
                                          QStringLiteral(";  ") +
                                          m_header.workPhoneText().trimmed()};
+    record.standing.specialInstructions = {record.record.specialInstructions, true};
+    // A new patient starts, and is oriented, at this visit.
+    record.standing.startDate = m_session.patient->visitDate;
+    record.standing.orientationDate = m_session.patient->visitDate;
 }
 
 void RecordLoad::buildSalutation() {

@@ -1,15 +1,19 @@
 #include "tools/qzk_call.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #ifdef _WIN32
 #include <conio.h>
 #else
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,6 +58,71 @@ QString ReadListFile(const QString& path, CallParam& param) {
     return {};
 }
 
+#ifndef _WIN32
+// The terminal whose echo a prompt has turned off, and its settings before, for the signal
+// handlers to put back: a code prompt that Ctrl-C ends must not leave the shell typing blind.
+volatile sig_atomic_t g_quietTerminal = -1;
+termios g_loudSettings{};
+termios g_quietSettings{};
+
+extern "C" void PutEchoBackAndDie(int signal) {
+    if (g_quietTerminal >= 0) {
+        ::tcsetattr(g_quietTerminal, TCSAFLUSH, &g_loudSettings);
+        ::write(g_quietTerminal, "\n", 1);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Ctrl-Z: echo on while stopped, off again when the prompt goes on.
+extern "C" void PutEchoBackWhileStopped(int) {
+    const int terminal = g_quietTerminal;
+    if (terminal >= 0) {
+        ::tcsetattr(terminal, TCSAFLUSH, &g_loudSettings);
+    }
+    ::signal(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP);
+    ::signal(SIGTSTP, PutEchoBackWhileStopped);
+    if (terminal >= 0) {
+        ::tcsetattr(terminal, TCSAFLUSH, &g_quietSettings);
+    }
+}
+
+// Echo off on the terminal for its lifetime, and back on at every way out: its end, and the
+// signals that end or stop the program while it lives.
+class EchoOff {
+public:
+    EchoOff(int terminal, const termios& loud) {
+        g_loudSettings = loud;
+        g_quietSettings = loud;
+        g_quietSettings.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        g_quietSettings.c_lflag |= ICANON;
+        g_quietTerminal = terminal;
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            struct sigaction action {};
+            action.sa_handler =
+                kSignals[i] == SIGTSTP ? PutEchoBackWhileStopped : PutEchoBackAndDie;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(kSignals[i], &action, &m_previous[i]);
+        }
+        ::tcsetattr(terminal, TCSAFLUSH, &g_quietSettings);
+    }
+    ~EchoOff() {
+        ::tcsetattr(g_quietTerminal, TCSAFLUSH, &g_loudSettings);
+        g_quietTerminal = -1;
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], &m_previous[i], nullptr);
+        }
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+    struct sigaction m_previous[std::size(kSignals)]{};
+};
+#endif
+
 // Reads one line from the terminal with echo off; nullopt when there is no terminal.
 std::optional<std::string> AskWithoutEcho(const char* prompt) {
 #ifdef _WIN32
@@ -80,17 +149,20 @@ std::optional<std::string> AskWithoutEcho(const char* prompt) {
         ::close(tty);
         return std::nullopt;
     }
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    quiet.c_lflag |= ICANON;
     ::write(tty, prompt, std::char_traits<char>::length(prompt));
-    ::tcsetattr(tty, TCSAFLUSH, &quiet);
     std::string text;
-    char c = 0;
-    while (::read(tty, &c, 1) == 1 && c != '\n') {
-        text.push_back(c);
+    {
+        const EchoOff quiet(tty, saved);
+        char c = 0;
+        for (;;) {
+            const ssize_t n = ::read(tty, &c, 1);
+            if (n == 1 && c != '\n') {
+                text.push_back(c);
+            } else if (!(n < 0 && errno == EINTR)) { // a stop and go on again is no end
+                break;
+            }
+        }
     }
-    ::tcsetattr(tty, TCSAFLUSH, &saved);
     ::write(tty, "\n", 1);
     ::close(tty);
     return text;
@@ -98,6 +170,23 @@ std::optional<std::string> AskWithoutEcho(const char* prompt) {
 }
 
 } // namespace
+
+QString ShownText(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        const bool control = (code < 0x20 && code != '\t') || (code >= 0x7f && code <= 0x9f);
+        if (control) {
+            shown += QStringLiteral("\\x%1").arg(uint{code}, 2, 16, QLatin1Char('0'));
+        } else if (c == '\\') {
+            shown += QStringLiteral("\\\\");
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
 
 QString QzkCallHelp() {
     return QStringLiteral(
@@ -127,6 +216,10 @@ QString QzkCallHelp() {
         "Sign-on codes: the access and verify code are read from the environment variable\n"
         "QZK_CODES as \"access;verify\", or else asked on the terminal without echo. They are\n"
         "never taken from the command line, where other users could read them.\n"
+        "\n"
+        "Output: the answer's lines as the server sent them, except that control\n"
+        "characters (ESC among them; the tab is kept) are shown as \\xHH, their code in\n"
+        "hexadecimal, and a backslash as \\\\; the server's texts in messages likewise.\n"
         "\n"
         "Exit status: 0 the answer was printed; 1 the connect, sign-on, context or call\n"
         "failed (the message and its code are written to standard error); 2 usage error.\n");
@@ -272,7 +365,11 @@ int RunQzkCall(const QzkCallOptions& options, const CodeSource& codes, QTextStre
     broker.setClearParameters(true);
     broker.setClearResults(true);
     auto report = [&](const QString& message, int code) {
-        err << "qzk-call: " << QString(message).replace("\r\n", "\n") << "\n";
+        QStringList lines = message.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        for (QString& line : lines) {
+            line = ShownText(line);
+        }
+        err << "qzk-call: " << lines.join('\n') << "\n";
         err << "code: " << code << "\n";
         err.flush();
         return kExitFailed;
@@ -308,7 +405,7 @@ int RunQzkCall(const QzkCallOptions& options, const CodeSource& codes, QTextStre
         return report(QString::fromUtf8(e.what()), 0);
     }
     for (const QString& line : broker.Results()) {
-        out << line << "\n";
+        out << ShownText(line) << "\n";
     }
     out.flush();
     return kExitOk;

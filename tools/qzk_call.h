@@ -34,6 +34,11 @@ inline constexpr int kExitUsage = 2;
 
 QString QzkCallHelp();
 
+// A text of the server as qzk-call prints it: every control character (C0 but the tab, DEL and
+// C1, ESC among them) as \xHH, its code in two hexadecimal digits, and a backslash as \\, so
+// that no answer can drive the terminal and every output reads back unambiguously.
+QString ShownText(const QString& text);
+
 // Fills options from the arguments after the program name; returns an error text for a usage
 // error, empty text when they are fine. --list-file is read here.
 QString ParseQzkCallArguments(const QStringList& arguments, QzkCallOptions& options);

@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace tolvane {
@@ -61,6 +64,51 @@ TEST(Splash, ShowsTheVersionAndSpeaksIt) {
     splash.showNow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
     EXPECT_EQ(splash.focusWidget(), lblSplash);
+}
+
+TEST(Splash, LongWaitOnTheServerIsShownUntilItEnds) {
+    TfrmSplashTolvane splash(self());
+    splash.showNow();
+    const QSize size = splash.size();
+    ServerWaitNotice notice(splash, [] { return QStringLiteral("10.1.2.3:9200"); });
+    // Sees the splash's line at every tick of a real wait, as the notice left it.
+    struct Spy : broker::net::WaitObserver {
+        ServerWaitNotice* notice = nullptr;
+        TfrmSplashTolvane* splash = nullptr;
+        QStringList seen;
+        void waiting(std::chrono::milliseconds soFar) override {
+            notice->waiting(soFar);
+            seen << splash->waitingText();
+        }
+        void waitOver() override {
+            notice->waitOver();
+            seen << splash->waitingText();
+        }
+    } spy;
+    spy.notice = &notice;
+    spy.splash = &splash;
+    EXPECT_EQ(broker::net::SetWaitObserver(&spy), &notice);
+
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    char buffer[8];
+    size_t got = 0;
+    // A server that does not answer within 1.6 s.
+    EXPECT_EQ(
+        broker::net::Receive(ends[0], buffer, sizeof buffer, broker::net::DeadlineAfter(1.6), got),
+        10060);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(broker::net::SetWaitObserver(&notice), &spy);
+
+    const QString line = "Waiting for the server at 10.1.2.3:9200...";
+    ASSERT_GE(spy.seen.size(), 3);
+    EXPECT_EQ(spy.seen.front(), ""); // not for a short wait
+    EXPECT_TRUE(spy.seen.contains(line)) << spy.seen.join('|').toStdString();
+    EXPECT_EQ(spy.seen.back(), ""); // gone when the wait is over
+    EXPECT_EQ(splash.size(), size);
+    EXPECT_EQ(splash.findChild<QLabel*>("lblWaiting")->textFormat(), Qt::PlainText);
 }
 
 TEST(Splash, AProgramWithoutVersionInformationReadsVersionAlone) {

@@ -10,8 +10,9 @@ const QString kDefaultEntry = QStringLiteral("BROKERSERVER,9200");
 }
 
 QStringList ServerList() {
-    QStringList list = ListRegValueNames(RegistryRoot::localMachine, kServersKey);
-    for (const QString& entry : ListRegValueNames(RegistryRoot::currentUser, kServersKey)) {
+    QStringList list = ListRegValueNamesWithOldNames(RegistryRoot::localMachine, kServersKey);
+    for (const QString& entry :
+         ListRegValueNamesWithOldNames(RegistryRoot::currentUser, kServersKey)) {
         if (!list.contains(entry, Qt::CaseInsensitive)) {
             list << entry;
         }

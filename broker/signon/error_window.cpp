@@ -1,5 +1,6 @@
 #include "broker/signon/error_window.h"
 
+#include "broker/hourglass.h"
 #include "broker/signon/dialog_frame.h"
 #include "broker/signon/signon_prompt.h"
 
@@ -37,6 +38,7 @@ TfrmErrMsg::TfrmErrMsg(const QString& text, const QString& caption, QWidget* par
 }
 
 void ShowErrorText(const QString& text, const QString& caption, QWidget* parent) {
+    const MessageCursor normal;
     TfrmErrMsg window(text, caption, parent);
     window.exec();
 }

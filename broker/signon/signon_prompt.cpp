@@ -1,5 +1,7 @@
 #include "broker/signon/signon_prompt.h"
 
+#include "broker/hourglass.h"
+
 #include <QGuiApplication>
 
 namespace tolvane::broker {
@@ -17,6 +19,7 @@ QString DisplayLines(const QString& text) {
 QMessageBox::StandardButton SignonMessage(QWidget* parent, QMessageBox::Icon icon,
                                           const QString& text, QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton) {
+    const MessageCursor normal;
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), DisplayLines(text), buttons,
                     parent);
     box.setObjectName("signonMessage");

@@ -1,6 +1,7 @@
 #include "broker/cp1252.h"
 #include "broker/encipher.h"
 #include "broker/filing_call.h"
+#include "broker/hourglass.h"
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
 #include "broker/wire_text.h"
@@ -8,7 +9,9 @@
 #include "fake_site.h"
 #include "qt_printers.h"
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -331,6 +334,55 @@ TEST_F(BrokerTest, DivisionIsSetOrChosenAfterASignOnWithoutWindow) {
         EXPECT_EQ(sent, c.sent) << c.what;
         EXPECT_EQ(fetched, 1) << c.what << ": the list is fetched once";
     }
+}
+
+TEST_F(BrokerTest, ServerListEntryNamesWhereACallbackServerMayConnectBackFrom) {
+    FakeServer server(ServeCallbackCalls(SiteCalls(), {"127.0.0.2"}));
+    WriteRegText(RegistryRoot::currentUser, kServersKey,
+                 "127.0.0.1," + QString::number(server.port()), "10.9.9.9; 127.0.0.2");
+    auto broker = Make(server);
+    broker->setOldConnectionOnly(true);
+    broker->setConnected(true);
+    ASSERT_TRUE(broker->Connected()) << broker->LastErrorText().toStdString();
+    broker->setRemoteProcedure("ECHO");
+    broker->Execute();
+    EXPECT_EQ(broker->Results().value(0), "ECHO");
+}
+
+TEST_F(BrokerTest, MessagesAndWindowsOfAConnectShowTheNormalCursor) {
+    FakeServer server(Site([](const Message& m) -> std::optional<std::string> {
+        if (m.name == "QZK GET BROKER INFO") {
+            return Frame("\x18"
+                         "M  ERROR=INFO");
+        }
+        if (m.name == "ZRS DIVISION GET") {
+            return Frame(Lines({"1", "1^MAIN^500^1"}));
+        }
+        return std::nullopt;
+    }));
+    auto shape = [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor ? cursor->shape() : Qt::ArrowCursor;
+    };
+    std::vector<Qt::CursorShape> shown;
+    BrokerWindows windows;
+    windows.showMessage = [&](const QString&) { shown.push_back(shape()); };
+    windows.chooseDivision = [&](const QStringList& items, int) {
+        shown.push_back(shape());
+        return items.value(0);
+    };
+    auto broker = Make(server);
+    broker->LogIn().PromptDivision = true;
+    broker->setWindows(windows);
+    {
+        // A call that connects first, as the call layer makes it.
+        const HourglassCursor busy;
+        broker->setConnected(true);
+        EXPECT_EQ(shape(), Qt::WaitCursor);
+    }
+    ASSERT_TRUE(broker->Connected());
+    EXPECT_EQ(shown, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(BrokerTest, ResultsAccumulateUnlessCleared) {

@@ -395,6 +395,15 @@ void FakeConnection::send(std::string_view bytes) {
     }
 }
 
+void SendLargeReply(FakeConnection& c, size_t dataBytes) {
+    c.send(std::string_view("\0\0", 2));
+    const std::string piece(size_t{1} << 20, 'x');
+    for (size_t sent = 0; sent < dataBytes; sent += piece.size()) {
+        c.send(std::string_view(piece).substr(0, dataBytes - sent));
+    }
+    c.send("\x04");
+}
+
 void FakeConnection::sendByteByByte(std::string_view bytes) {
     for (const char c : bytes) {
         send(std::string_view(&c, 1));
@@ -503,6 +512,49 @@ FakeServer::Script ServeCalls(std::function<void(FakeConnection&, const Message&
                 return;
             }
             onCall(c, *call);
+        }
+    };
+}
+
+FakeServer::Script ServeCallbackCalls(std::function<void(FakeConnection&, const Message&)> onCall,
+                                      CallbackWay way) {
+    return [onCall, way](FakeConnection& c) {
+        const auto connect = c.read();
+        if (!connect) {
+            return;
+        }
+        if (!connect->callback) {
+            if (way.refuseSingle) {
+                c.close();
+            }
+            return;
+        }
+        // "TCPconnect^address^port^host^"
+        const std::string& t = connect->params.at(0).value;
+        const size_t a = t.find('^') + 1, b = t.find('^', a), p = t.find('^', b + 1);
+        const std::string address = t.substr(a, b - a);
+        const int port = std::stoi(t.substr(b + 1, p - b - 1));
+        c.send(Frame("accept"));
+        c.read(std::chrono::milliseconds(500)); // the client closes this connection
+        if (way.strangerFirst) {
+            const int stranger = ConnectTo(address, port, "127.0.0.2");
+            if (stranger >= 0) {
+                char byte = 0;
+                const bool turnedAway = ::recv(stranger, &byte, 1, 0) <= 0;
+                if (way.strangerTurnedAway) {
+                    *way.strangerTurnedAway = turnedAway;
+                }
+                ::close(stranger);
+            }
+        }
+        std::atomic<bool> stop{false};
+        FakeConnection back(ConnectTo(address, port, way.backFrom), stop, nullptr);
+        while (const auto call = back.read()) {
+            if (call->command) {
+                back.send(Frame(""));
+                return;
+            }
+            onCall(back, *call);
         }
     };
 }

@@ -36,6 +36,10 @@ std::optional<Message> DecodeMessage(std::string_view bytes);
 // A reply frame: counted security and error segments, the data and the end byte.
 std::string Frame(std::string_view data, std::string_view security = {},
                   std::string_view error = {});
+// A reply of dataBytes bytes "x" with empty segments, sent a megabyte at a time so that the
+// server never holds it whole.
+void SendLargeReply(class FakeConnection& c, size_t dataBytes);
+
 // Lines joined with CR LF, as servers send them.
 std::string Lines(const std::vector<std::string>& lines);
 
@@ -103,6 +107,24 @@ private:
 
 // Accepts the connect, then hands each call to onCall until the client says goodbye.
 FakeServer::Script ServeCalls(std::function<void(FakeConnection&, const Message&)> onCall);
+
+// How a server of the callback protocol calls the client back.
+struct CallbackWay {
+    // The local address the connection back comes from; empty: the system's choice.
+    std::string backFrom;
+    // Before it, 127.0.0.2 connects; strangerTurnedAway (when given) tells whether the client
+    // closed that connection without a word.
+    bool strangerFirst = false;
+    std::atomic<bool>* strangerTurnedAway = nullptr;
+    // A connect of the single-connection protocol is closed unanswered (a callback-only port);
+    // otherwise it is left waiting.
+    bool refuseSingle = true;
+};
+
+// A server of the callback protocol: answers the connect, calls the client back and hands each
+// call to onCall until the client says goodbye.
+FakeServer::Script ServeCallbackCalls(std::function<void(FakeConnection&, const Message&)> onCall,
+                                      CallbackWay way = {});
 
 // The EBrokerError that f raises, or one with code -1 when it raises none.
 EBrokerError FailureOf(const std::function<void()>& f);

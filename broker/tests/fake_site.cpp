@@ -43,7 +43,11 @@ std::string DefaultAnswer(const Message& m) {
 }
 
 FakeServer::Script Site(Override override) {
-    return ServeCalls([override](FakeConnection& c, const Message& call) {
+    return ServeCalls(SiteCalls(std::move(override)));
+}
+
+std::function<void(FakeConnection&, const Message&)> SiteCalls(Override override) {
+    return [override](FakeConnection& c, const Message& call) {
         std::optional<std::string> answer;
         if (override) {
             answer = override(call);
@@ -53,7 +57,7 @@ FakeServer::Script Site(Override override) {
             return;
         }
         c.send(answer ? *answer : DefaultAnswer(call));
-    });
+    };
 }
 
 } // namespace tolvane::broker::testing

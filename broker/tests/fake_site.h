@@ -18,5 +18,7 @@ using Override = std::function<std::optional<std::string>(const Message&)>;
 std::string Deciphered(const Message& m);
 std::string DefaultAnswer(const Message& m);
 FakeServer::Script Site(Override override = {});
+// The site's answers to calls, for a server of the callback protocol (ServeCallbackCalls).
+std::function<void(FakeConnection&, const Message&)> SiteCalls(Override override = {});
 
 } // namespace tolvane::broker::testing

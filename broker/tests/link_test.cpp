@@ -1,13 +1,19 @@
 #include "broker/broker_error.h"
 #include "broker/qzk_winsock.h"
+#include "broker/socket_layer.h"
 #include "broker/wire_messages.h"
+#include "broker/wire_reply.h"
 #include "fake_server.h"
+#include "resident_memory.h"
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tolvane::broker;
@@ -150,6 +156,90 @@ TEST(Link, LateReplyIsReadAwayAndNeverTakenAsTheNextAnswer) {
     }
 }
 
+TEST(Link, FarewellAfterATimedOutCallWaitsOnlyAFewSeconds) {
+    // A server that stops answering after the connect, the farewell included.
+    FakeServer server([](FakeConnection& c) {
+        if (c.read()) {
+            c.send(Frame("accept"));
+        }
+        while (c.read(std::chrono::seconds(40))) {
+        }
+    });
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    constexpr int kCallLimit = 12;
+    EXPECT_EQ(FailureOf([&] { CallOn(link, socket, "SLOW", kCallLimit); }).Code(), kWsaEtimedout);
+    const auto start = std::chrono::steady_clock::now();
+    link.CloseLink(socket); // as the broker closes it
+    // Not another call limit: a generous bound, far below the 12 s it used to take.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kCallLimit / 2));
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_EQ(server.names(), (std::vector<std::string>{"TCPConnect", "SLOW", "#BYE#"}));
+}
+
+TEST(Link, SilentServerIsNotAskedAgainWithTheCallbackProtocol) {
+    FakeServer server([](FakeConnection& c) {
+        while (c.read(std::chrono::seconds(40))) {
+        }
+    });
+    TQZKWinsock link;
+    ASSERT_TRUE(link.IsBackwardsCompatible);
+    const EBrokerError e = FailureOf([&] { link.Connect(false, "127.0.0.1", 30, server.port()); });
+    EXPECT_EQ(e.Code(), kWsaEtimedout);
+    EXPECT_EQ(server.names(), std::vector<std::string>{"TCPConnect"});
+    EXPECT_EQ(server.connections(), 1);
+}
+
+namespace {
+
+// Records what the thread's waits on the network tell.
+struct WaitLog : net::WaitObserver {
+    std::vector<std::chrono::milliseconds> ticks;
+    int overs = 0;
+    void waiting(std::chrono::milliseconds soFar) override { ticks.push_back(soFar); }
+    void waitOver() override { ++overs; }
+};
+
+} // namespace
+
+TEST(Link, WaitsOnTheServerAreToldToTheThreadsObserver) {
+    FakeServer server(ServeCalls([](FakeConnection& c, const Message&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        c.send(Frame("late"));
+    }));
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    WaitLog log;
+    net::WaitObserver* const before = net::SetWaitObserver(&log);
+    EXPECT_EQ(CallOn(link, socket, "SLOW").data, "late");
+    EXPECT_EQ(net::SetWaitObserver(before), &log);
+    ASSERT_GE(log.ticks.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(log.ticks.begin(), log.ticks.end()));
+    EXPECT_GE(log.ticks.back(), std::chrono::milliseconds(500));
+    EXPECT_EQ(log.overs, 1);
+    link.CloseLink(socket);
+}
+
+TEST(Link, ReplyNearTheLimitTakesAboutItsOwnSizeInMemory) {
+    constexpr size_t kData = kMaxReplyBytes - (size_t{1} << 20);
+    FakeServer server(
+        ServeCalls([](FakeConnection& c, const Message&) { SendLargeReply(c, kData); }));
+    TQZKWinsock link;
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    ResetPeakResident();
+    const size_t before = ResidentBytes();
+    std::vector<WireParam> none;
+    std::string security, error;
+    const std::string_view data =
+        link.CallServerInPlace(socket, "LARGE", 30, none, "0", security, error);
+    ASSERT_EQ(data.size(), kData);
+    EXPECT_EQ(data.find_first_not_of('x'), std::string_view::npos);
+    // A sanity bound with a wide margin; bench_broker measures the peak.
+    const double peak = static_cast<double>(PeakResidentBytes() - before) / kData;
+    EXPECT_LT(peak, 1.5) << "peak " << peak << " times the reply";
+    link.CloseLink(socket);
+}
+
 TEST(Link, ServerClosingMidReplyIsConnectionLost) {
     const std::string reply = Frame("DATA", "", "ab");
     for (const size_t cut : {size_t{0}, size_t{1}, size_t{3}, size_t{6}}) {
@@ -239,53 +329,20 @@ TEST(Link, NonBackwardCompatibleLinkNamesTheCallbackOnlyPort) {
 
 namespace {
 
-// A server of the callback protocol: answers the connect and calls the client back from
-// backFrom; strangerFirst makes a connection from 127.0.0.2 before the real one.
-FakeServer::Script CallbackServer(std::atomic<bool>& strangerTurnedAway, bool strangerFirst,
-                                  bool refuseSingle) {
-    return [&strangerTurnedAway, strangerFirst, refuseSingle](FakeConnection& c) {
-        const auto connect = c.read();
-        if (!connect) {
-            return;
-        }
-        if (!connect->callback) {
-            if (refuseSingle) {
-                c.close();
-            }
-            return;
-        }
-        // "TCPconnect^address^port^host^"
-        const std::string& t = connect->params.at(0).value;
-        const size_t a = t.find('^') + 1, b = t.find('^', a), p = t.find('^', b + 1);
-        const std::string address = t.substr(a, b - a);
-        const int port = std::stoi(t.substr(b + 1, p - b - 1));
-        c.send(Frame("accept"));
-        c.read(std::chrono::milliseconds(500)); // the client closes this connection
-        if (strangerFirst) {
-            const int stranger = ConnectTo(address, port, "127.0.0.2");
-            if (stranger >= 0) {
-                char byte = 0;
-                strangerTurnedAway = ::recv(stranger, &byte, 1, 0) <= 0;
-                ::close(stranger);
-            }
-        }
-        std::atomic<bool> stop{false};
-        FakeConnection back(ConnectTo(address, port), stop);
-        while (const auto call = back.read()) {
-            if (call->command) {
-                back.send(Frame(""));
-                return;
-            }
-            std::string answer = call->name;
-            for (const auto& param : call->params) {
+// A server of the callback protocol that answers each call with its name and parameters.
+FakeServer::Script CallbackServer(CallbackWay way = {}) {
+    return ServeCallbackCalls(
+        [](FakeConnection& back, const Message& call) {
+            std::string answer = call.name;
+            for (const auto& param : call.params) {
                 answer += "|" + param.value;
                 for (const auto& [sub, value] : param.mult) {
                     answer += "," + sub + "=" + value;
                 }
             }
             back.send(Frame(answer));
-        }
-    };
+        },
+        std::move(way));
 }
 
 } // namespace
@@ -299,7 +356,7 @@ TEST(Link, CallbackProtocolServerConnectsBack) {
     for (const Case k : {Case{"callback only", true, false}, Case{"fallback", false, false},
                          Case{"stranger first", true, true}}) {
         std::atomic<bool> turnedAway{false};
-        FakeServer server(CallbackServer(turnedAway, k.strangerFirst, true));
+        FakeServer server(CallbackServer({"", k.strangerFirst, &turnedAway}));
         TQZKWinsock link;
         link.OldConnectionOnly = k.oldConnectionOnly;
         const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
@@ -315,6 +372,36 @@ TEST(Link, CallbackProtocolServerConnectsBack) {
         const auto names = server.names();
         EXPECT_EQ(names.back(), "TCPconnect") << k.what;
     }
+}
+
+TEST(Link, CallbackFromAnotherAddressOnlyWhenTheSettingNamesIt) {
+    // A server whose connection back comes from another interface than the one dialled.
+    FakeServer server(CallbackServer({"127.0.0.2", false, nullptr}));
+    TQZKWinsock link;
+    link.OldConnectionOnly = true;
+    link.CallbackPeers = {"127.0.0.9", "127.0.0.2"};
+    const int socket = link.Connect(false, "127.0.0.1", 30, server.port());
+    ASSERT_TRUE(link.IsConnected());
+    EXPECT_EQ(CallOn(link, socket, "DEMO CALL").data, "DEMO CALL");
+    link.Disconnect(socket);
+}
+
+TEST(Link, RefusedCallbackIsShownInTheDebugWindowWithItsAddress) {
+    std::atomic<bool> turnedAway{false};
+    FakeServer server(CallbackServer({"", true, &turnedAway}));
+    QStringList shown;
+    TQZKWinsock::setDebugInfoWindow([&](const QString& text) { shown << text; });
+    TQZKWinsock link;
+    link.OldConnectionOnly = true;
+    const int socket = link.Connect(true, "127.0.0.1", 30, server.port());
+    TQZKWinsock::setDebugInfoWindow({});
+    ASSERT_TRUE(link.IsConnected());
+    EXPECT_TRUE(turnedAway.load());
+    ASSERT_EQ(shown.size(), 2); // where the client listens, then the refusal
+    EXPECT_EQ(shown[1].toStdString(),
+              "Refused a connection back from 127.0.0.2: only the server (127.0.0.1) and the "
+              "addresses its server list entry names may connect back.");
+    link.Disconnect(socket);
 }
 
 TEST(Link, PackingOverflowSendsNothingAndLeavesTheLinkInStep) {
@@ -363,8 +450,7 @@ TEST(Link, HourglassShowsDuringCallsButNotDuringKeepAlive) {
 }
 
 TEST(Link, CallbackDebugModeTellsWhereTheClientListens) {
-    std::atomic<bool> unused{false};
-    FakeServer server(CallbackServer(unused, false, true));
+    FakeServer server(CallbackServer());
     QString shown;
     TQZKWinsock::setDebugInfoWindow([&](const QString& text) { shown = text; });
     TQZKWinsock link;

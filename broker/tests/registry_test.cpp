@@ -1,7 +1,9 @@
 #include "broker/registry_store.h"
 #include "qt_printers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,4 +74,43 @@ TEST_F(Registry, AStoreThatCannotBeWrittenIsLeftSilently) {
     WriteRegText(LM, kBrokerKey, "Server", "host");
     EXPECT_EQ(ReadRegText(LM, kBrokerKey, "Server"), "");
     EXPECT_EQ(ReadRegTextDefault(LM, kBrokerKey, "Server", "BROKERSERVER"), "BROKERSERVER");
+}
+
+TEST_F(Registry, ValueNamesWithSlashesOrBackslashesStayValueNames) {
+    const QStringList names = {"host/a,9200", "host\\b,9300", "50%2F,1", "%,2", "plain,9200"};
+    for (const QString& name : names) {
+        WriteRegText(CU, kServersKey, name, "v " + name);
+    }
+    // A fresh look at the files, as at the next start.
+    RegistryStore::setFolders(m_lm.path(), m_cu.path());
+    QStringList listed = ListRegValueNames(CU, kServersKey);
+    EXPECT_EQ(listed.size(), names.size()) << listed.join(" | ").toStdString();
+    for (const QString& name : names) {
+        EXPECT_TRUE(listed.contains(name)) << name.toStdString();
+        EXPECT_EQ(ReadRegText(CU, kServersKey, name), "v " + name);
+    }
+    EXPECT_EQ(ListRegValueNamesWithOldNames(CU, kServersKey), listed);
+    DeleteRegValue(CU, kServersKey, "HOST/A,9200");
+    EXPECT_FALSE(ListRegValueNames(CU, kServersKey).contains("host/a,9200"));
+    EXPECT_EQ(ListRegValueNames(CU, kServersKey).size(), names.size() - 1);
+}
+
+TEST_F(Registry, OldUnescapedNamesAreReadBack) {
+    {
+        // As earlier releases stored them: the slash made a subkey.
+        QSettings old(QDir(m_cu.path()).filePath("registry.ini"), QSettings::IniFormat);
+        old.beginGroup("Software/Mondrel/Broker/Servers");
+        old.setValue("old/site,9200", "");
+        old.setValue("old\\other,9300", "10.0.0.9");
+        old.setValue("plain,9400", "");
+    }
+    QStringList names = ListRegValueNamesWithOldNames(CU, kServersKey);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"old/site,9200", "old\\other,9300", "plain,9400"}));
+    EXPECT_EQ(ReadRegText(CU, kServersKey, "old\\other,9300"), "10.0.0.9");
+    // An old name written again is not listed twice.
+    WriteRegText(CU, kServersKey, "old/site,9200", "");
+    EXPECT_EQ(ListRegValueNamesWithOldNames(CU, kServersKey).size(), 3);
+    DeleteRegValue(CU, kServersKey, "old/site,9200");
+    EXPECT_FALSE(ListRegValueNamesWithOldNames(CU, kServersKey).contains("old/site,9200"));
 }

@@ -146,4 +146,10 @@ TEST(CallLogEntry, SignatureCodeIsMaskedWhateverItsLength) {
         EXPECT_FALSE(head.join('\n').contains(code));
         EXPECT_EQ(params.At(0)->Value, code) << "the value sent stays as typed";
     }
+    // The signature of a note: its number shows, the enciphered code does not.
+    TParams params;
+    LoadCallArguments(params, {QStringLiteral("42"), QStringLiteral("#X%Y3")});
+    const QStringList head = CallLogEntryHead(kSignRecordProcedure, "", "", params);
+    EXPECT_EQ(head.mid(head.size() - 2), (QStringList{"literal\t42", "literal\t********"}));
+    EXPECT_EQ(params.At(1)->Value, "#X%Y3");
 }

@@ -10,8 +10,10 @@
 #include "fake_site.h"
 #include "qt_printers.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -71,6 +73,11 @@ public:
 private:
     FakeServer m_server;
 };
+
+Qt::CursorShape CurrentCursor() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? cursor->shape() : Qt::ArrowCursor;
+}
 
 std::string Std(const QString& text) {
     return text.toStdString();
@@ -347,6 +354,47 @@ TEST_F(CallLayerTest, ServerErrorIsShownAndTheCallReturns) {
     EXPECT_EQ(calls->CallLogCount(), 1) << "the failed call is logged with its empty answer";
     EXPECT_EQ(m_programEnds, 0) << "still connected: the program goes on";
     EXPECT_EQ(calls->CallRemoteLine("NEXT"), "NEXT");
+}
+
+namespace {
+
+// The application's cursor shape whenever a message box appears.
+class CursorAtEveryBox : public QObject {
+public:
+    CursorAtEveryBox() { qApp->installEventFilter(this); }
+    ~CursorAtEveryBox() override { qApp->removeEventFilter(this); }
+    std::vector<Qt::CursorShape> shapes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) != nullptr) {
+            shapes.push_back(CurrentCursor());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(CallLayerTest, ServerErrorIsShownUnderTheNormalCursorAndTheHourglassComesBack) {
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
+        if (m.name == "TOLV1 ACDATA") {
+            return ServerError("M  ERROR=ACDATA+3^TOLV1");
+        }
+        return std::nullopt;
+    });
+    auto calls = openFor(server, {"SHOWRPCS"});
+    std::vector<Qt::CursorShape> atStatus;
+    calls->setStatusText([&](const QString&) { atStatus.push_back(CurrentCursor()); });
+    const CursorAtEveryBox boxes;
+    AlertScript script;
+    script.answer(kIdOk);
+    calls->CallRemote("TOLV1 ACDATA", {"12"});
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(boxes.shapes, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
+    // Before the call and after the box, still inside the call.
+    EXPECT_EQ(atStatus, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor}));
+    EXPECT_EQ(CurrentCursor(), Qt::ArrowCursor);
 }
 
 namespace {

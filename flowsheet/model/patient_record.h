@@ -35,12 +35,17 @@ struct PatientRecord {
     // The choices the record load set on the preferences page, and what Apply made of them.
     PreferenceChoices preferences;
     AppliedPreferences applied = ApplyPreferences({});
+    // The rest of the preferences page as the last Apply took it (the load fills it from the
+    // record); Apply runs whenever the page is left, so other tabs always find it current.
+    StandingData standing;
     QString salutationName;
 
     // The primary ICD-9 code of the encounter group (set by the indication box).
     QString primaryIcd9;
     // Whether the last HCT is a hemoglobin (the note words it so).
     bool hctIsHemoglobin = false;
+    // The last HCT (or hemoglobin) with its date, as the Demographics tab shows it.
+    LastHct lastHct;
     // The chart's INRs and the header's last INR as read.
     LocalInrs localInrs;
     OutsideInrs outsideInrs;

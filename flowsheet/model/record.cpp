@@ -122,21 +122,39 @@ ReminderEntryProblem CheckReminderEntry(const QStringList& lines, QDate date, QD
     return ReminderEntryProblem::none;
 }
 
-NoDrawDays ReadNoDrawDays(const QString& text) {
-    static const char* const kLabels[] = {"Mon", " Tues", " Wed", " Thur", " Fri"};
+namespace {
+
+// The label lists the days from Monday on; the load and the restriction panel spell Thursday
+// differently.
+NoDrawDays NoDrawDaysOf(const std::array<bool, 5>& days, const char* thursday) {
+    const char* const labels[] = {"Mon", " Tues", " Wed", thursday, " Fri"};
     NoDrawDays result;
-    result.text = text;
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('1') && c <= QLatin1Char('5')) {
-            result.days[c.unicode() - '1'] = true;
-        }
-    }
+    result.days = days;
     for (int day = 0; day < 5; ++day) {
-        if (result.days[day]) {
-            result.label += QLatin1String(kLabels[day]);
+        if (days[day]) {
+            result.text += QChar(u'1' + day);
+            result.label += QLatin1String(labels[day]);
         }
     }
     return result;
+}
+
+} // namespace
+
+NoDrawDays ReadNoDrawDays(const QString& text) {
+    std::array<bool, 5> days{};
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('5')) {
+            days[c.unicode() - '1'] = true;
+        }
+    }
+    NoDrawDays result = NoDrawDaysOf(days, " Thur");
+    result.text = text;
+    return result;
+}
+
+NoDrawDays NoDrawDaysFromBoxes(const std::array<bool, 5>& days) {
+    return NoDrawDaysOf(days, " Thurs");
 }
 
 QString SalutationName(const QString& patientName, const QString& sex) {

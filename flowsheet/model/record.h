@@ -83,13 +83,18 @@ ReminderEntryProblem CheckReminderEntry(const QStringList& lines, QDate date, QD
 
 // The no-draw days of header piece 21.
 struct NoDrawDays {
-    std::array<bool, 5> days{}; // Monday to Friday
-    QString label;              // "Mon", " Tues", " Wed", " Thur", " Fri" for the days set
-    QString text;               // as held and filed back
+    // Monday to Friday: the restriction panel's five boxes as they stand (the draw-day check
+    // rebuilds the text from them).
+    std::array<bool, 5> days{};
+    QString label; // "Mon", " Tues", " Wed", " Thur", " Fri" for the days set
+    QString text;  // as held (read at load, rebuilt by the panel's OK) and filed back
 
     bool present() const { return !text.isEmpty(); }
 };
 NoDrawDays ReadNoDrawDays(const QString& text);
+// The no-draw days the restriction panel's OK makes of its five boxes: the digits of the days
+// checked, Monday first, and the label "Mon", " Tues", " Wed", " Thurs", " Fri" for them.
+NoDrawDays NoDrawDaysFromBoxes(const std::array<bool, 5>& days);
 
 // "Mr. " or "Ms. " by sex, then first name, a blank and last name, for letters.
 QString SalutationName(const QString& patientName, const QString& sex);

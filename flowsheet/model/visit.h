@@ -1,8 +1,10 @@
 #pragma once
 
+#include "complication.h"
+#include "exit_choices.h"
 #include "new_entry.h"
 #include "outside_lab.h"
-#include "exit_choices.h"
+#include "visit_letter.h"
 
 #include <QString>
 
@@ -19,11 +21,15 @@ struct Visit {
     // An INR or HCT from an outside lab, and whether the visit files a past INR.
     OutsideLab outsideLab;
 
+    // The complications of the Complications sub-tab, their date and comment.
+    PendingComplication complication;
     // The next draw date and time, the callback, the lab orders and the encounter (Exit tab).
     ExitChoices exitChoices;
+    // The instructions of the last letter printed (Exit tab, letters).
+    VisitLetter letter;
 
     // Each tab adds its part as one member of a type of its own, declared in a header of its
-    // own in this folder: the complication, the note and the letter text, the completion mode.
+    // own in this folder: the note, the completion mode.
 };
 
 } // namespace tolvane

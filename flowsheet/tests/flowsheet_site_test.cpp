@@ -31,16 +31,17 @@ namespace {
 constexpr int kLongHistoryPatient = 101;  // 160 entries
 constexpr int kShortHistoryPatient = 110; // three entries, the second with a complication
 constexpr int kPatientWithoutEntries = 111;
-constexpr int kTempSavedPatient = 104;   // its last entry is a visit saved unfinished
+constexpr int kTempSavedPatient = 104; // its last entry is a visit saved unfinished
 
 class FlowsheetSite : public ::testing::Test {
 protected:
     void SetUp() override {
         m_context.userNumber = m_session.broker().UserInfo().Fields[0];
         m_context.userName = m_session.broker().UserInfo().Name();
-        m_tab.setServices({&m_context, [this] { return m_clock.now(); },
-                           [this](const LogCall& call) { SendLogCall(m_session.broker(), call); },
-                           [this](const QString& message) { m_reports.append(message); }});
+        m_tab.setServices(
+            {&m_context, [this] { return m_clock.now(); },
+             [this](const LogCall& call) { return SendLogCall(m_session.broker(), call); },
+             [this](const QString& message) { m_reports.append(message); }});
         m_tab.resize(900, 420);
         m_tab.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tab));
@@ -117,7 +118,8 @@ TEST_F(FlowsheetSite, CorrectionOfAnEntryInProgressKeepsItsTrailer) {
     Open(kTempSavedPatient);
     const int last = m_history.lastEntry();
     const QStringList comments = m_history.TCommArr()[last];
-    ASSERT_TRUE(comments.last().startsWith("ENTRY IN PROGRESS - ")) << comments.last().toStdString();
+    ASSERT_TRUE(comments.last().startsWith("ENTRY IN PROGRESS - "))
+        << comments.last().toStdString();
     ui.editRow(last + 1);
     // Only the clinician's comments are there to edit.
     EXPECT_EQ(ui.memo("memEDIT"), comments.mid(0, comments.size() - 1).join('\n'));
@@ -193,6 +195,26 @@ TEST_F(FlowsheetSite, RefusedEditLeavesRowAndEditOpen) {
     EXPECT_TRUE(m_reports[0].contains("is not a number")) << m_reports[0].toStdString();
     EXPECT_TRUE(m_tab.editingRow());
     EXPECT_TRUE(ui.child<QGroupBox>("gbxEdit").isVisible());
+    EXPECT_EQ(ui.cell(3, 1), inr);
+    EXPECT_EQ(Flowtt(kShortHistoryPatient).row(2).inr, inr);
+}
+
+TEST_F(FlowsheetSite, CorrectionTheServerRefusesIsNotShownAsFiled) {
+    Open(kShortHistoryPatient);
+    // The record was released from the Utilities tab meanwhile, so the server refuses.
+    m_session.call("TOLV1 UNLOCK", {m_context.patientNumber});
+    const QString inr = ui.cell(3, 1);
+    ui.editRow(3);
+    ui.child<QLineEdit>("edtEditINR").setText("2.8");
+    AlertScript script;
+    script.answer(kIdYes).answer(kIdOk);
+    ui.child<QPushButton>("btnEditOK").click();
+    ASSERT_EQ(script.shown().size(), 2);
+    EXPECT_EQ(script.shown()[1].caption, kFilingRefusedCaption);
+    EXPECT_TRUE(script.shown()[1].text.startsWith("The correction was not filed."))
+        << script.shown()[1].text.toStdString();
+    EXPECT_TRUE(m_tab.editingRow());
+    EXPECT_EQ(ui.child<QLineEdit>("edtEditINR").text(), "2.8");
     EXPECT_EQ(ui.cell(3, 1), inr);
     EXPECT_EQ(Flowtt(kShortHistoryPatient).row(2).inr, inr);
 }

@@ -67,6 +67,7 @@ protected:
                                                               "entry is locked",
                                                               broker::kCodeServerError, "");
                                }
+                               return FilingAnswer{};
                            },
                            [this](const QString& message) { m_reports.append(message); }});
         m_tab.resize(900, 420);
@@ -346,7 +347,8 @@ TEST_F(FlowsheetTabTest, TextThatCannotBeFiledIsRefusedNamingItsBox) {
         ui.child<QPushButton>("btnEditOK").click();
         ASSERT_EQ(script.shown().size(), 1) << c.box;
         EXPECT_EQ(script.shown()[0].caption, "Invalid Character");
-        EXPECT_TRUE(script.shown()[0].text.contains(c.named)) << script.shown()[0].text.toStdString();
+        EXPECT_TRUE(script.shown()[0].text.contains(c.named))
+            << script.shown()[0].text.toStdString();
         // Nothing was asked or sent; the edit stays open with what was typed.
         EXPECT_TRUE(m_sent.isEmpty());
         EXPECT_TRUE(m_tab.editingRow());

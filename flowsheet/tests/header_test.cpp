@@ -300,3 +300,43 @@ TEST(InrChartTest, HighValuesKeepTheValueAxisReadableAndTheChartDrawn) {
         EXPECT_FALSE(chart.grab().isNull()) << highest;
     }
 }
+
+TEST_F(HeaderTest, OwnGoalOrIndicationThatCannotBeFiledStaysInItsBox) {
+    auto* goal = find<LookupComboBox>("cbxINRGoal");
+    goal->setFreeText("2.0-3.0");
+    Q_EMIT goal->activated(3);
+    QApplication::processEvents();
+    find<QLineEdit>("edtMin")->setText("2.8");
+    find<QLineEdit>("edtMax")->setText("1.8");
+    {
+        AlertScript boxes;
+        boxes.answer(kIdOk);
+        find<QPushButton>("btnNGOK")->click();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].caption, "Invalid Goal Range");
+        EXPECT_EQ(boxes.shown()[0].text, "The goal range \"2.8-1.8\" is not a range of INR "
+                                         "values.\r\nPlease enter two numbers, the minimum below "
+                                         "the maximum...");
+    }
+    EXPECT_TRUE(shown("gbxINRset"));
+    EXPECT_EQ(find<QLineEdit>("edtMin")->text(), "2.8");
+    EXPECT_NE(goal->currentText(), "2.8-1.8");
+    find<QPushButton>("btnNGClose")->click();
+
+    auto* indication = find<LookupComboBox>("cbxIndic");
+    Q_EMIT indication->activated(2);
+    QApplication::processEvents();
+    find<QLineEdit>("edtNIndic")->setText("LV thrombus = apical");
+    find<QLineEdit>("edtNICD9")->setText("I51.3");
+    {
+        AlertScript boxes;
+        boxes.answer(kIdOk);
+        find<QPushButton>("btnNIOK")->click();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].caption, "Invalid Character");
+    }
+    EXPECT_TRUE(shown("gbxICD"));
+    EXPECT_EQ(find<QLineEdit>("edtNIndic")->text(), "LV thrombus = apical");
+    EXPECT_NE(indication->currentText(), "LV thrombus = apical");
+    EXPECT_EQ(window.focusWidget(), find<QWidget>("edtNIndic"));
+}

@@ -1,8 +1,7 @@
 #include "procedures/registry.h"
 
-#include "procedures/fields.h"
-
 #include "net/log.h"
+#include "procedures/fields.h"
 #include "protocol/wire_text.h"
 
 #include <charconv>
@@ -120,8 +119,11 @@ const Registry& procedures() {
         registerRecordProcedures(r);
         registerDemographicsProcedures(r);
         registerFlowsheetProcedures(r);
+        registerComplicationProcedures(r);
         registerOrderProcedures(r);
         registerEncounterProcedures(r);
+        registerNoteProcedures(r);
+        registerConsultProcedures(r);
         registerUtilityProcedures(r);
         return r;
     }();

@@ -112,8 +112,11 @@ void registerPatientProcedures(Registry& registry);
 void registerRecordProcedures(Registry& registry);
 void registerDemographicsProcedures(Registry& registry);
 void registerFlowsheetProcedures(Registry& registry);
+void registerComplicationProcedures(Registry& registry);
 void registerOrderProcedures(Registry& registry);
 void registerEncounterProcedures(Registry& registry);
+void registerNoteProcedures(Registry& registry);
+void registerConsultProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);
 
 // Runs one call: checks sign-on and context, converts the texts at the wire boundary, and

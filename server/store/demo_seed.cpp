@@ -731,6 +731,33 @@ void seedPatients(Seeder& s) {
     s.db.exec("UPDATE users SET current_patient_id = 106 WHERE id = 6");
 }
 
+// People to pick as cosigner or ordering provider (providers without sign-on codes), whom the
+// users' notes go to by default, a note title that needs a cosigner (the East clinic's interim
+// note), and pending consults: two for the new patient's intake note, one of another service.
+void seedNotes(Seeder& s) {
+    Database& db = s.db;
+    db.exec("INSERT INTO users(id, name, full_name, title, service) VALUES "
+            "(7, 'ABERNATHY,RUTH', 'Ruth Abernathy', 'Staff Physician', 'Medicine'), "
+            "(8, 'OKADA,KENJI', 'Kenji Okada', 'Cardiologist', 'Cardiology'), "
+            "(9, 'OKONKWO,CHIDI', 'Chidi Okonkwo', 'Nurse Practitioner', 'Medicine'), "
+            "(10, 'OLSEN,MARK', 'Mark Olsen', 'Staff Physician', 'Medicine'), "
+            "(11, 'PRESCOTT,DIANA', 'Diana Prescott', 'Hematologist', 'Hematology'), "
+            "(12, 'OKAMOTO,YUKI', 'Yuki Okamoto', 'Staff Physician (retired)', 'Medicine')");
+    db.exec("UPDATE users SET disabled = 1 WHERE id = 12");
+    for (std::int64_t id = 7; id <= 12; ++id) {
+        setUserKeys(db, id, {"PROVIDER"});
+    }
+    db.exec("UPDATE users SET default_cosigner_id = 3 WHERE id IN (1, 2, 4, 6)");
+    db.exec("INSERT INTO note_titles(id, name, requires_cosignature) VALUES "
+            "(5, 'EAST ANTICOAGULATION INTERIM NOTE', 1)");
+    db.exec("UPDATE clinics SET interim_title_id = 5 WHERE id = 2");
+    db.run(
+        "INSERT INTO consults(patient_id, service, summary, requested_on) VALUES "
+        "(105, 'ANTICOAGULATION CONSULT', 'Warfarin teaching before the first clinic visit', ?), "
+        "(105, 'CARDIOLOGY CONSULT', 'Echocardiogram review', ?)",
+        isoDate(s.today - days(2)), isoDate(s.today - days(1)));
+}
+
 // Which visit-related questions apply, from each patient's service connection and exposures,
 // in the order SC AO IR EC MST HNC CV SHAD; everyone else keeps the default (service
 // connection only).
@@ -791,6 +818,7 @@ std::string seedDemo(Database& db, const DemoOptions& options) {
     seedEncounterQuestions(s);
     seedUtilityCases(s);
     seedDosingCases(s);
+    seedNotes(s);
     std::string variant;
     if (options.variant == DemoVariant::SingleClinic) {
         db.exec("UPDATE clinics SET has_parameters = 0 WHERE id <> 1; "

@@ -8,7 +8,7 @@ namespace tolvane::server {
 namespace {
 
 // Each entry moves the schema from version i to i + 1. Never edit a released step: add one.
-constexpr std::array<const char*, 4> kMigrations = {R"sql(
+constexpr std::array<const char*, 5> kMigrations = {R"sql(
 CREATE TABLE meta (
     key   TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -368,6 +368,26 @@ CREATE TABLE signon_failures (
     last_failure INTEGER NOT NULL,
     locked_until INTEGER NOT NULL DEFAULT 0
 );
+)sql",
+                                                    R"sql(
+-- Progress notes: the visit location, when a note was deleted and a consult completed; a
+-- signed note and its text can no longer be changed or removed, whatever writes to the store.
+ALTER TABLE notes ADD COLUMN visit_location_id INTEGER REFERENCES locations(id);
+ALTER TABLE notes ADD COLUMN deleted_at TEXT;
+ALTER TABLE consults ADD COLUMN completed_at TEXT;
+CREATE TRIGGER signed_note_no_update BEFORE UPDATE ON notes WHEN OLD.status = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
+CREATE TRIGGER signed_note_no_delete BEFORE DELETE ON notes WHEN OLD.status = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be deleted'); END;
+CREATE TRIGGER signed_note_lines_no_insert BEFORE INSERT ON note_lines
+WHEN (SELECT status FROM notes WHERE id = NEW.note_id) = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
+CREATE TRIGGER signed_note_lines_no_update BEFORE UPDATE ON note_lines
+WHEN (SELECT status FROM notes WHERE id = OLD.note_id) = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
+CREATE TRIGGER signed_note_lines_no_delete BEFORE DELETE ON note_lines
+WHEN (SELECT status FROM notes WHERE id = OLD.note_id) = 'signed'
+BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
 )sql"};
 
 int currentVersion(Database& db) {

@@ -352,3 +352,104 @@ TEST_F(Filing, ANewPatientsRecordIsLockedByWhoeverEntersIt) {
 }
 
 } // namespace
+
+namespace {
+
+const std::string kEntered = "^         entered: 03/10/2026 -TEST,ANNA";
+
+// The history's groups, each entry line with the lines behind it.
+std::vector<Lines> entriesOf(const Lines& history) {
+    std::vector<Lines> entries;
+    for (std::size_t p = 0; p < history.size();) {
+        const std::string counts = history[p].substr(0, history[p].find('|'));
+        const std::size_t c = std::stoul(counts.substr(0, counts.find(',')));
+        const std::size_t k = std::stoul(counts.substr(counts.find(',') + 1));
+        entries.emplace_back(history.begin() + static_cast<std::ptrdiff_t>(p),
+                             history.begin() + static_cast<std::ptrdiff_t>(p + 1 + c + k));
+        p += 1 + c + k;
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST_F(Filing, ComplicationFiledAloneJoinsTheEntryOfItsDateOrMakesItsOwn) {
+    // A visit saved unfinished is resumed from the newest entry: nothing may come after it.
+    const std::vector<WireParam> minor{"10", "1", "10", "Minor Bleed^" + kEntered, "03/03/2026"};
+    const Lines refused = anna.lines("TOLV3 COMPENT", minor);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].rfind("0^A visit of this patient is saved unfinished", 0), 0u)
+        << refused[0];
+    anna.db().exec("UPDATE ac_records SET status = '' WHERE patient_id = 10");
+
+    // Entry 3 is of that date: the line goes behind its comments.
+    EXPECT_EQ(anna.lines("TOLV3 COMPENT", minor), Lines{"1"});
+    EXPECT_EQ(anna.lines("TOLV3 COMPENT",
+                         {"10", "1", "100", "Thrombotic event^C:calf DVT^" + kEntered, "3/3/26"}),
+              Lines{"1"});
+    // Only a deleted entry (4) is of this date: an entry of its own, with the newest dosing.
+    EXPECT_EQ(anna.lines("TOLV3 COMPENT",
+                         {"10", "1", "2", "MB:Death^MB:Resulting in hospitalization^" + kEntered,
+                          "03/05/2026"}),
+              Lines{"1"});
+
+    const std::vector<Lines> entries = entriesOf(anna.lines("TOLV1 FLOWTT", {"10"}));
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[2],
+              (Lines{"0,2|03/03/2026" + kEntry3, "10|03/03/2026^Minor Bleed^" + kEntered,
+                     "100|03/03/2026^Thrombotic event^C:calf DVT^" + kEntered}));
+    EXPECT_EQ(entries[5],
+              (Lines{"0,1|03/05/2026^6^^^5^35^5|5|5|5|5|5|5^^^TEST,ANNA^Atrial fibrillation^"
+                     "2.0-3.0^0",
+                     "2|03/05/2026^MB:Death^MB:Resulting in hospitalization^" + kEntered}));
+    // An entry without an INR counts for nothing in percent in goal.
+    EXPECT_EQ(anna.lines("TOLV1 PCGOAL", {"10", "1"}), Lines{"50^2"});
+    EXPECT_EQ(text("SELECT detail FROM audit WHERE action = 'complication filed' ORDER BY id "
+                   "DESC LIMIT 1"),
+              R"(entry 6 (complication only): "2|03/05/2026^MB:Death^MB:Resulting in )"
+              R"(hospitalization^^         entered: 03/10/2026 -TEST,ANNA")");
+    EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'complication filed' AND "
+                    "patient_id = 10 AND user_id = 1"),
+              3);
+}
+
+TEST_F(Filing, ComplicationRefusalsSayWhyAndChangeNothing) {
+    anna.db().exec("UPDATE ac_records SET status = '' WHERE patient_id = 10");
+    const std::string text = "Minor Bleed^" + kEntered;
+    const struct {
+        const char* who;
+        std::vector<WireParam> params;
+    } refused[] = {
+        {"a patient not in the file", {"11", "1", "10", text, "03/03/2026"}},
+        {"no patient", {"", "1", "10", text, "03/03/2026"}},
+        {"another user's number", {"10", "2", "10", text, "03/03/2026"}},
+        {"code 0", {"10", "1", "0", text, "03/03/2026"}},
+        {"seven major kinds", {"10", "1", "7", text, "03/03/2026"}},
+        {"two minor bleeds", {"10", "1", "20", text, "03/03/2026"}},
+        {"a code that is no number", {"10", "1", "ten", text, "03/03/2026"}},
+        {"a line break", {"10", "1", "10", "Minor Bleed^\r\nC:x^" + kEntered, "03/03/2026"}},
+        {"a date that cannot be read", {"10", "1", "10", text, "13/45/2026"}},
+        {"a date in the future", {"10", "1", "10", text, "03/11/2026"}},
+        {"a record another user has open", {"12", "1", "10", text, "03/03/2026"}},
+    };
+    const int lines = count("SELECT count(*) FROM flowsheet_lines");
+    const int entries = count("SELECT count(*) FROM flowsheet_entries");
+    for (const auto& r : refused) {
+        const Lines answer = anna.lines("TOLV3 COMPENT", r.params);
+        ASSERT_EQ(answer.size(), 1u) << r.who;
+        EXPECT_EQ(answer[0].substr(0, 2), "0^") << r.who << ": " << answer[0];
+        // The reason is one piece: it cannot move the pieces of the answer.
+        EXPECT_EQ(answer[0].find('^', 2), std::string::npos) << answer[0];
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM flowsheet_lines"), lines);
+    EXPECT_EQ(count("SELECT count(*) FROM flowsheet_entries"), entries);
+    EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'complication filed'"), 0);
+    // The holder of the lock may file, and the line is its own with its own date.
+    EXPECT_EQ(
+        ben.lines("TOLV3 COMPENT", {"12", "2", "1", "C:gum bleeding^" + kEntered, "03/09/2026"}),
+        Lines{"1"});
+    const Lines history = ben.lines("TOLV1 FLOWTT", {"12"});
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].substr(0, 15), "0,1|03/09/2026^");
+    EXPECT_EQ(history[1], "1|03/09/2026^C:gum bleeding^" + kEntered);
+}

@@ -9,6 +9,7 @@
 #include "flowsheet/main_window.h"
 #include "flowsheet_tab_driver.h"
 #include "logged_procedures.h"
+#include "program_test.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,36 +23,14 @@
 #include <gtest/gtest.h>
 
 using namespace tolvane;
-using tolvane::testing::DemoSite;
-using tolvane::testing::SiteDay;
 
 namespace {
 
-const QString kNovak = QStringLiteral("NOVAK1234;ANTICOAG#1");
-
-class FlowsheetProgramTest : public ::testing::Test {
+class FlowsheetProgramTest : public tolvane::testing::ProgramTest {
 protected:
-    void SetUp() override {
-        broker::RegistryStore::setFolders(m_registry.filePath("lm"), m_registry.filePath("cu"));
-    }
-    void TearDown() override {
-        m_program.reset();
-        broker::RegistryStore::setFolders({}, {});
-    }
-
     // Starts Tolvane on the patient and shows the Flowsheet tab from the View menu.
     TfrmTolvane& open(const QString& patient) {
-        m_program.reset();
-        ProgramHooks hooks;
-        hooks.brokerSetup = [](broker::TCCOWQZKBroker& b) { b.setSilentCodes(kNovak); };
-        hooks.endProgram = [] {};
-        hooks.reportError = [this](const QString& text) { m_errors << text; };
-        m_program = std::make_unique<TolvaneProgram>(
-            QStringList{"S=127.0.0.1", "P=" + QString::number(m_site.port()), "D=" + patient},
-            std::move(hooks));
-        EXPECT_TRUE(m_program->start()) << m_errors.join('\n').toStdString();
-        TfrmTolvane& window = *m_program->mainWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TfrmTolvane& window = start(patient);
         window.findChild<QAction*>("mnuFlowSheet")->trigger();
         EXPECT_EQ(window.findChild<QTabWidget*>("pcMain")->currentWidget()->objectName(), "tsFlow");
         QCoreApplication::processEvents();
@@ -65,11 +44,6 @@ protected:
         return tolvane::testing::LoggedProcedures(m_program->calls());
     }
     QString comments() const { return ui().memo("memComm"); }
-
-    DemoSite m_site{{}, {}, SiteDay::clock};
-    QTemporaryDir m_registry;
-    std::unique_ptr<TolvaneProgram> m_program;
-    QStringList m_errors;
 };
 
 TEST_F(FlowsheetProgramTest, CorrectionIsThereAtTheNextStart) {

@@ -49,7 +49,8 @@ std::string SeededStore(const std::vector<std::string>& seedArguments, SiteDay d
 
 DemoSite::DemoSite(const std::vector<std::string>& seedArguments, const std::string& sql,
                    SiteDay day, const std::vector<std::string>& serveArguments)
-    : m_dir(std::make_unique<server::testing::TempDir>()), m_store(m_dir->file("site.db")) {
+    : m_dir(std::make_unique<server::testing::TempDir>()), m_store(m_dir->file("site.db")),
+      m_serverLog(m_dir->file("server.log")) {
     std::filesystem::copy_file(SeededStore(seedArguments, day), m_store);
     if (!sql.empty()) {
         server::Database db(m_store, server::Database::Mode::OpenExisting);
@@ -57,7 +58,7 @@ DemoSite::DemoSite(const std::vector<std::string>& seedArguments, const std::str
     }
     std::vector<std::string> serve = DayArguments(day);
     serve.insert(serve.end(), serveArguments.begin(), serveArguments.end());
-    m_server = std::make_unique<server::testing::ServerProcess>(m_store, serve);
+    m_server = std::make_unique<server::testing::ServerProcess>(m_store, serve, m_serverLog);
 }
 
 DemoSite::~DemoSite() = default;

@@ -43,12 +43,15 @@ public:
 
     int port() const;
     const std::string& store() const { return m_store; }
+    // The file the server writes its log to.
+    const std::string& serverLog() const { return m_serverLog; }
     // Stops serving (a server that went away); the store stays.
     void stop();
 
 private:
     std::unique_ptr<server::testing::TempDir> m_dir;
     std::string m_store;
+    std::string m_serverLog;
     std::unique_ptr<server::testing::ServerProcess> m_server;
 };
 

@@ -5,7 +5,15 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tolvane::tools;
@@ -171,11 +179,137 @@ TEST(QzkCallProgram, FailuresGoToStandardErrorWithTheirCode) {
     }
 }
 
+TEST(QzkCallProgram, ControlCharactersOfTheServerAreShownEscaped) {
+    FakeServer server(Site([](const Message& m) -> std::optional<std::string> {
+        if (m.name == "HOSTILE") {
+            return Frame("\x1b]0;owned\x07\x1b[2J\tC:\\reports\x81\r\nplain");
+        }
+        if (m.name == "FAILING") {
+            return Frame("\x18"
+                         "M  ERROR=\x1b[31mred");
+        }
+        return std::nullopt;
+    }));
+    const QStringList where = {"--server", "127.0.0.1", "--port", QString::number(server.port())};
+    const ProgramRun answer = RunProgram(where + QStringList{"HOSTILE"});
+    EXPECT_EQ(answer.exitCode, kExitOk) << answer.err.toStdString();
+    EXPECT_EQ(answer.out.toStdString(), "\\x1b]0;owned\\x07\\x1b[2J\tC:\\\\reports\\x81\nplain\n");
+    const ProgramRun failure = RunProgram(where + QStringList{"FAILING"});
+    EXPECT_EQ(failure.exitCode, kExitFailed);
+    EXPECT_FALSE(failure.err.contains(QChar(0x1b)));
+    EXPECT_TRUE(failure.err.contains("M  ERROR=\\x1b[31mred")) << failure.err.toStdString();
+    EXPECT_TRUE(failure.err.contains("\nError was: M Error - Use ^ZTER\n"))
+        << failure.err.toStdString();
+}
+
+namespace {
+
+// qzk-call on a terminal of its own (a pseudo-terminal), stopped at its code prompt.
+class PromptOnATerminal {
+public:
+    PromptOnATerminal() {
+        if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::setsid();
+            ::ioctl(m_slave, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd) {
+                ::dup2(m_slave, fd);
+            }
+            ::close(m_master);
+            ::unsetenv("QZK_CODES");
+            ::execl(QZK_CALL_PATH, "qzk-call", "--server", "127.0.0.1", "--port", "1", "X",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~PromptOnATerminal() {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_master);
+        ::close(m_slave);
+    }
+
+    pid_t pid() const { return m_pid; }
+    int master() const { return m_master; }
+    // Waits for text on the terminal; false after ten seconds without it.
+    bool waitFor(const std::string& text) {
+        for (int i = 0; i < 100 && m_seen.find(text) == std::string::npos; ++i) {
+            pollfd fd{m_master, POLLIN, 0};
+            if (::poll(&fd, 1, 100) > 0) {
+                char buffer[256];
+                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+                if (n > 0) {
+                    m_seen.append(buffer, static_cast<size_t>(n));
+                }
+            }
+        }
+        return m_seen.find(text) != std::string::npos;
+    }
+    bool echoes() const {
+        termios settings{};
+        ::tcgetattr(m_slave, &settings);
+        return (settings.c_lflag & ECHO) != 0;
+    }
+    // The signal that ended the program, 0 when it exited or is still running after ten seconds.
+    int endingSignal() {
+        int status = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 0;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    std::string m_seen;
+};
+
+} // namespace
+
+TEST(QzkCallProgram, EchoComesBackWhenTheCodePromptIsInterrupted) {
+    struct Case {
+        const char* what;
+        int signal;
+        bool typed; // Ctrl-C on the terminal, else the signal sent to the program
+    };
+    for (const Case c : {Case{"Ctrl-C", SIGINT, true}, Case{"SIGTERM", SIGTERM, false},
+                         Case{"SIGHUP", SIGHUP, false}}) {
+        PromptOnATerminal terminal;
+        ASSERT_GT(terminal.pid(), 0);
+        ASSERT_TRUE(terminal.waitFor("Access code: ")) << c.what;
+        // The prompt turns the echo off just after writing itself.
+        for (int i = 0; i < 50 && terminal.echoes(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(terminal.echoes()) << c.what;
+        if (c.typed) {
+            ASSERT_EQ(::write(terminal.master(), "\x03", 1), 1);
+        } else {
+            ::kill(terminal.pid(), c.signal);
+        }
+        EXPECT_EQ(terminal.endingSignal(), c.signal) << c.what;
+        EXPECT_TRUE(terminal.echoes()) << c.what;
+    }
+}
+
 TEST(QzkCallProgram, HelpExplainsItself) {
     const ProgramRun run = RunProgram({"--help"});
     EXPECT_EQ(run.exitCode, kExitOk);
     for (const char* part : {"--server", "--port", "--context", "--timeout", "--list-file", "@TEXT",
-                             "list:SUB=VAL", "QZK_CODES", "Exit status"}) {
+                             "list:SUB=VAL", "QZK_CODES", "\\xHH", "Exit status"}) {
         EXPECT_TRUE(run.out.contains(part)) << part;
     }
 }

@@ -80,15 +80,21 @@ CliResult runSim(const std::vector<std::string>& args, const std::string& input)
     return result;
 }
 
-ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> extra) {
+ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> extra,
+                             const std::string& errorLog) {
     int out[2];
     if (::pipe(out) != 0) {
         throw std::runtime_error("pipe failed");
     }
     const int devnull = ::open("/dev/null", O_RDWR);
+    const int err =
+        errorLog.empty() ? devnull : ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> args = {"serve", "--db", db, "--port", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
-    m_pid = spawn(args, devnull, out[1], devnull);
+    m_pid = spawn(args, devnull, out[1], err < 0 ? devnull : err);
+    if (err >= 0 && err != devnull) {
+        ::close(err);
+    }
     ::close(devnull);
     ::close(out[1]);
     m_out = out[0];

@@ -21,7 +21,9 @@ CliResult runSim(const std::vector<std::string>& args, const std::string& input 
 // A running `mondrel-sim serve` on a free loopback port; stopped when the object goes.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {});
+    // errorLog: a file that receives the server's log (its standard error); none: discarded.
+    explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {},
+                           const std::string& errorLog = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -106,8 +106,9 @@ AlertScript& AlertScript::answer(int id) {
     return *this;
 }
 
-AlertScript& AlertScript::answerRestWithDefault() {
-    m_restWithDefault = true;
+AlertScript& AlertScript::answerRest(int preferred) {
+    m_answerRest = true;
+    m_restPreferred = preferred;
     return *this;
 }
 
@@ -161,10 +162,11 @@ int AlertBox(const QString& text, const QString& caption, int flags) {
     shown.modality = box.windowModality();
     shown.textFormat = box.textFormat();
     if (script->m_answers.empty()) {
-        if (!script->m_restWithDefault) {
+        if (!script->m_answerRest) {
             Refuse("no scripted answer left for this box", caption, text);
         }
-        shown.answer = shown.defaultButton;
+        shown.answer = shown.buttons.contains(script->m_restPreferred) ? script->m_restPreferred
+                                                                        : shown.defaultButton;
     } else {
         shown.answer = script->m_answers.front();
         script->m_answers.pop_front();

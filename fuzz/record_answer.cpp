@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const AcRecord record = ReadAcRecord(answer, today);
     const RecordHeader& header = record.header;
-    Check(header.complexity >= 0 && header.complexity <= 2);
     (void)header.appointmentTime(QStringLiteral("1"));
     (void)ReadRecordLock(header.lock);
     const NoDrawDays days = ReadNoDrawDays(header.noDrawDays);

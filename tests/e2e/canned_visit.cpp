@@ -94,7 +94,7 @@ CannedVisit Capture(const QString& patient) {
     reliability::RecordingProxy proxy(site.port());
     {
         AlertScript boxes;
-        boxes.answerRestWithDefault();
+        boxes.answerRest();
         RecordWindow w(proxy.port(), patient);
         if (w.ended != RecordWindow::Ended::no) {
             throw std::runtime_error("the demo patient did not load");

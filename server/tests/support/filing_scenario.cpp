@@ -1,0 +1,269 @@
+#include "support/filing_scenario.h"
+
+#include "protocol/cipher.h"
+#include "store/database.h"
+#include "support/in_process.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tolvane::server::testing {
+
+namespace {
+
+constexpr const char* kPatient = "101";
+constexpr const char* kUser = "1"; // NOVAK,ALICE
+
+std::string tag(const char* what, int cycle) {
+    return std::string(what) + " of cycle " + std::to_string(cycle);
+}
+
+Answered answerOf(const Reply& reply) {
+    if (!reply.security.empty() || reply.serverError()) {
+        return Answered::refused;
+    }
+    const std::vector<std::string> lines = reply.lines();
+    const std::string first = lines.empty() ? std::string() : lines[0];
+    return piece(first, 1) == "0" || first.starts_with("-") ? Answered::refused : Answered::filed;
+}
+
+long number(Database& db, const std::string& sql) {
+    auto stmt = db.prepare(sql);
+    return stmt.step() ? stmt.integer(0) : 0;
+}
+
+std::string textOf(Database& db, const std::string& sql) {
+    auto stmt = db.prepare(sql);
+    return stmt.step() ? stmt.text(0) : std::string();
+}
+
+std::string quotedText(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// The correction of one entry: its values as the history shows them, one comment of the cycle.
+std::vector<WireParam> correction(const std::string& historyLine, int cycle) {
+    const std::string head = piece(historyLine, 1);
+    const std::string date = head.substr(head.find('|') + 1);
+    ListParam list{{{"0", kPatient},
+                    {"1", piece(historyLine, 2)},
+                    {"2", date},
+                    {"3", piece(historyLine, 3)},
+                    {"4", piece(historyLine, 8)},
+                    {"5", piece(historyLine, 6)},
+                    {"6", kUser},
+                    {"7", "1"},
+                    {"8", tag("Corrected", cycle)}}};
+    return {list, ""};
+}
+
+// The oldest entry of the history that can be corrected (one with an INR), so that every run
+// corrects the same one.
+std::string oldestEntry(const std::vector<std::string>& history) {
+    std::string chosen;
+    long chosenId = -1;
+    for (size_t i = 0; i < history.size();) {
+        const std::string& line = history[i];
+        const size_t comma = line.find(',');
+        const size_t bar = line.find('|');
+        if (comma == std::string::npos || bar == std::string::npos || bar < comma) {
+            ++i;
+            continue;
+        }
+        const long comments = std::strtol(line.c_str(), nullptr, 10);
+        const long complications = std::strtol(line.c_str() + comma + 1, nullptr, 10);
+        const long id = std::strtol(piece(line, 2).c_str(), nullptr, 10);
+        if (!piece(line, 3).empty() && (chosenId < 0 || id < chosenId)) {
+            chosen = line;
+            chosenId = id;
+        }
+        i += 1 + static_cast<size_t>(std::max(0L, comments) + std::max(0L, complications));
+    }
+    return chosen;
+}
+
+} // namespace
+
+const std::vector<std::string>& scenarioFilings() {
+    static const std::vector<std::string> names = {
+        "TOLV1 LOCK",        "TOLV1 LOG",       "TOLV2 REMIND",    "TOLV3 COMPENT",
+        "TOLV ORDER",        "TOLVX HARLOSET",  "DNX CREATE RECORD", "DNX SIGN RECORD",
+        "TOLV1 UNLOCK"};
+    return names;
+}
+
+bool FilingRun::finished() const {
+    for (const Answered a : answers) {
+        if (a == Answered::notSent || a == Answered::noAnswer) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FilingRun runFilings(int port, int cycle) {
+    FilingRun run;
+    run.cycle = cycle;
+    run.answers.assign(scenarioFilings().size(), Answered::notSent);
+    try {
+        WireClient c(port);
+        if (!c.signOn("NOVAK1234", "ANTICOAG#1") ||
+            c.call("QZK CREATE CONTEXT", {encipher("TOLV ANTICOAGULATION CONTEXT")}).data != "1") {
+            return run;
+        }
+        const std::vector<std::string> patient = c.call("TOLV PATIENT", {kPatient}).lines();
+        const std::string visit = patient.empty() ? std::string() : piece(patient[0], 10);
+        const std::vector<std::string> history = c.call("TOLV1 FLOWTT", {kPatient}).lines();
+        std::string note;
+        size_t i = 0;
+        auto file = [&](const std::string& name, const std::vector<WireParam>& params) {
+            run.answers[i] = Answered::noAnswer;
+            const Reply reply = c.call(name, params);
+            run.answers[i++] = answerOf(reply);
+            return reply;
+        };
+        file("TOLV1 LOCK", {std::string(kPatient) + "^1"});
+        file("TOLV1 LOG", correction(oldestEntry(history), cycle));
+        file("TOLV2 REMIND", {kPatient, "03/20/2026", tag("Reminder", cycle)});
+        file("TOLV3 COMPENT", {kPatient, kUser, "10",
+                               "Minor Bleed^" + tag("Complication", cycle), "03/10/2026"});
+        file("TOLV ORDER", {kPatient, kUser, "1", "1", "03/24/2026"});
+        file("TOLVX HARLOSET", {kPatient, "1|EV|99212|427.31|^SC~1^AO~^IR~^EC~^MST~^HNC~^CV~^SHAD~",
+                                "1", visit, "A", "Atrial fibrillation", "^"});
+        ListParam text{{{"\"TEXT\",1,0", tag("Note", cycle)}}};
+        note = file("DNX CREATE RECORD",
+                    {kPatient, "2", "", "", "", text, "1;" + visit + ";A"})
+                   .data;
+        file("DNX SIGN RECORD", {piece(note, 1), encipherCode("NOVAKSIGN1", 3, 11)});
+        file("TOLV1 UNLOCK", {kPatient});
+        c.send(byeMessage());
+    } catch (const std::exception&) {
+        // The connection broke: the filing under way stays without an answer.
+    }
+    return run;
+}
+
+StoreBaseline takeBaseline(Database& db) {
+    StoreBaseline b;
+    b.orders = number(db, "SELECT count(*) FROM orders");
+    b.ordersAudited = number(db, "SELECT count(*) FROM audit WHERE action = 'order placed'");
+    b.encounters = number(db, "SELECT count(*) FROM encounters");
+    b.encountersAudited = number(db, "SELECT count(*) FROM audit WHERE action = 'encounter filed'");
+    b.notes = number(db, "SELECT count(*) FROM notes");
+    b.notesAudited = number(db, "SELECT count(*) FROM audit WHERE action = 'note created'");
+    b.signedNotes = number(db, "SELECT count(*) FROM notes WHERE status = 'signed'");
+    b.signaturesAudited = number(db, "SELECT count(*) FROM audit WHERE action = 'note signed'");
+    return b;
+}
+
+std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
+                                       const std::vector<FilingRun>& runs) {
+    std::vector<std::string> problems;
+    if (const std::string check = textOf(db, "PRAGMA integrity_check"); check != "ok") {
+        problems.push_back("integrity check: " + check);
+    }
+    auto same = [&](const char* what, long data, long audited) {
+        if (data != audited) {
+            problems.push_back(std::string(what) + ": " + std::to_string(data) + " in the store, " +
+                               std::to_string(audited) + " audited");
+        }
+    };
+    const StoreBaseline now = takeBaseline(db);
+    same("orders", now.orders - b.orders, now.ordersAudited - b.ordersAudited);
+    same("encounters", now.encounters - b.encounters, now.encountersAudited - b.encountersAudited);
+    same("notes", now.notes - b.notes, now.notesAudited - b.notesAudited);
+    same("signed notes", now.signedNotes - b.signedNotes,
+         now.signaturesAudited - b.signaturesAudited);
+
+    // The reminder and the corrected comments are what their latest audit row says they became.
+    const std::string reminder = textOf(db, "SELECT text FROM reminders WHERE patient_id = 101");
+    const std::string reminderAudit =
+        textOf(db, "SELECT detail FROM audit WHERE action IN ('reminder set', 'reminder cleared') "
+                   "AND patient_id = 101 ORDER BY id DESC LIMIT 1");
+    if (!reminderAudit.empty() && !reminderAudit.ends_with("-> [" + quotedText(reminder) + "]")) {
+        problems.push_back("reminder \"" + reminder + "\" is not the last audited one");
+    }
+    const std::string correctionAudit =
+        textOf(db, "SELECT detail FROM audit WHERE action = 'entry corrected' AND patient_id = 101 "
+                   "ORDER BY id DESC LIMIT 1");
+    long filedOrders = 0, filedEncounters = 0, filedNotes = 0, filedSignatures = 0;
+    for (const FilingRun& run : runs) {
+        const auto answer = [&](const char* name) {
+            for (size_t i = 0; i < scenarioFilings().size(); ++i) {
+                if (scenarioFilings()[i] == name) {
+                    return run.answers[i];
+                }
+            }
+            return Answered::notSent;
+        };
+        // A complication line and its audit row come together or not at all.
+        const std::string complication = tag("Complication", run.cycle);
+        const long lines = number(db, "SELECT count(*) FROM flowsheet_lines WHERE kind = "
+                                      "'complication' AND text LIKE '%" + complication + "'");
+        const long audits = number(db, "SELECT count(*) FROM audit WHERE action = 'complication "
+                                       "filed' AND detail LIKE '%" + complication + "\"'");
+        if (lines != audits || lines > 1) {
+            problems.push_back(complication + ": " + std::to_string(lines) + " lines, " +
+                               std::to_string(audits) + " audit rows");
+        }
+        const auto mustBeThere = [&](const char* name, bool there) {
+            if (answer(name) == Answered::filed && !there) {
+                problems.push_back(std::string(name) + " of cycle " + std::to_string(run.cycle) +
+                                   " was answered as filed and is not in the store");
+            }
+            if (answer(name) == Answered::refused && there) {
+                problems.push_back(std::string(name) + " of cycle " + std::to_string(run.cycle) +
+                                   " was refused and is in the store");
+            }
+        };
+        mustBeThere("TOLV3 COMPENT", lines == 1);
+        const bool corrected =
+            number(db, "SELECT count(*) FROM audit WHERE action = 'entry corrected' AND detail "
+                       "LIKE '%-> [\"" + tag("Corrected", run.cycle) + "\"]%'") == 1;
+        mustBeThere("TOLV1 LOG", corrected);
+        const bool reminded =
+            number(db, "SELECT count(*) FROM audit WHERE action = 'reminder set' AND detail LIKE "
+                       "'%-> [\"" + tag("Reminder", run.cycle) + "\"]'") == 1;
+        mustBeThere("TOLV2 REMIND", reminded);
+        filedOrders += answer("TOLV ORDER") == Answered::filed;
+        filedEncounters += answer("TOLVX HARLOSET") == Answered::filed;
+        filedNotes += answer("DNX CREATE RECORD") == Answered::filed;
+        filedSignatures += answer("DNX SIGN RECORD") == Answered::filed;
+    }
+    if (!correctionAudit.empty()) {
+        const std::string current = textOf(
+            db, "SELECT group_concat(text, char(10)) FROM (SELECT l.text FROM flowsheet_lines l "
+                "JOIN flowsheet_entries e ON e.id = l.entry_id WHERE e.patient_id = 101 AND "
+                "l.kind = 'comment' AND l.text LIKE 'Corrected of cycle %')");
+        const size_t at = correctionAudit.find("-> [\"Corrected of cycle ");
+        const std::string after =
+            at == std::string::npos ? std::string() : correctionAudit.substr(at + 5);
+        if (current.empty() || !after.starts_with(current + "\"]")) {
+            problems.push_back("corrected comments \"" + current +
+                               "\" are not the last audited ones");
+        }
+    }
+    const auto atLeast = [&](const char* what, long filed, long stored) {
+        if (stored < filed) {
+            problems.push_back(std::string(what) + ": " + std::to_string(filed) +
+                               " answered as filed, " + std::to_string(stored) + " stored");
+        }
+    };
+    atLeast("orders", filedOrders, now.orders - b.orders);
+    atLeast("encounters", filedEncounters, now.encounters - b.encounters);
+    atLeast("notes", filedNotes, now.notes - b.notes);
+    atLeast("signatures", filedSignatures, now.signedNotes - b.signedNotes);
+    // The lock is held exactly when the last lock or unlock audited says so.
+    const std::string lastLock =
+        textOf(db, "SELECT action FROM audit WHERE action IN ('lock', 'unlock') AND patient_id = "
+                   "101 ORDER BY id DESC LIMIT 1");
+    const bool locked = number(db, "SELECT count(*) FROM record_locks WHERE patient_id = 101") == 1;
+    if (!lastLock.empty() && locked != (lastLock == "lock")) {
+        problems.push_back(std::string("the lock is ") + (locked ? "held" : "free") +
+                           " but the last audit row says " + lastLock);
+    }
+    return problems;
+}
+
+} // namespace tolvane::server::testing

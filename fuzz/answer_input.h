@@ -14,8 +14,8 @@
 namespace tolvane::fuzzing {
 
 inline QStringList AnswerFrom(const uint8_t* data, size_t size) {
-    const QString text = FromCp1252(
-        QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const QString text =
+        FromCp1252(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(breaks);
     if (!lines.isEmpty() && lines.last().isEmpty()) {

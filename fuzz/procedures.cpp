@@ -28,14 +28,40 @@ void Check(bool ok) {
 }
 
 // Values the handlers know, so that calls get past the first check more often than raw bytes.
-const std::array<std::string_view, 34> kTokens = {
-    "",           "0",          "1",          "-1",         "2",         "10",
-    "11",         "12",         "999",        "1;Alpha Clinic",        "2;Beta Clinic",
-    "03/10/2026", "03/11/2026", "3/9/26",     "02/30/2026", "12/31/9999", "03/12/2026@9:30",
-    "2.5",        ">8.0",       "<1.0",       "2.0-3.0",    "TEMPSAVE",  "1;20260310.0945;A",
-    "Y",          "N",          "|",          "^",          "5|5|5|5|5|5|5",
-    "Entry deleted by: TEST,ANNA", "INR",     "CBC",        "30",        "18446744073709551616",
-    "TOLV ANTICOAGULATION CONTEXT"};
+const std::array<std::string_view, 34> kTokens = {"",
+                                                  "0",
+                                                  "1",
+                                                  "-1",
+                                                  "2",
+                                                  "10",
+                                                  "11",
+                                                  "12",
+                                                  "999",
+                                                  "1;Alpha Clinic",
+                                                  "2;Beta Clinic",
+                                                  "03/10/2026",
+                                                  "03/11/2026",
+                                                  "3/9/26",
+                                                  "02/30/2026",
+                                                  "12/31/9999",
+                                                  "03/12/2026@9:30",
+                                                  "2.5",
+                                                  ">8.0",
+                                                  "<1.0",
+                                                  "2.0-3.0",
+                                                  "TEMPSAVE",
+                                                  "1;20260310.0945;A",
+                                                  "Y",
+                                                  "N",
+                                                  "|",
+                                                  "^",
+                                                  "5|5|5|5|5|5|5",
+                                                  "Entry deleted by: TEST,ANNA",
+                                                  "INR",
+                                                  "CBC",
+                                                  "30",
+                                                  "18446744073709551616",
+                                                  "TOLV ANTICOAGULATION CONTEXT"};
 
 class Input {
 public:

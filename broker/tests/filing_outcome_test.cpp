@@ -45,8 +45,8 @@ protected:
 // reading the filing (gone during it), or after sending part of the answer.
 TEST_F(FilingOutcome, ALostConnectionSaysWhetherTheServerHadTheFiling) {
     enum class Gone { beforeTheFiling, afterReadingIt, halfwayThroughTheAnswer };
-    for (const Gone gone : {Gone::beforeTheFiling, Gone::afterReadingIt,
-                            Gone::halfwayThroughTheAnswer}) {
+    for (const Gone gone :
+         {Gone::beforeTheFiling, Gone::afterReadingIt, Gone::halfwayThroughTheAnswer}) {
         std::promise<void> closed;
         FakeServer server(ServeCalls([&](FakeConnection& c, const Message& m) {
             if (m.name == "TOLV LAST") {

@@ -113,18 +113,25 @@ std::optional<Visit> parseVisitString(std::string_view text) {
 
 std::string visitStringFor(CallContext& ctx, std::int64_t patientId, std::int64_t clinicId) {
     const std::string today = isoDate(ctx.today());
-    auto appt =
-        ctx.db().query("SELECT at FROM appointments WHERE patient_id = ? AND clinic_id = ? AND "
-                       "substr(at, 1, 10) = ? AND status <> 'cancelled' ORDER BY at LIMIT 1",
-                       patientId, clinicId, today);
     int minutes = ctx.clock().minutesNow();
-    if (appt.step()) {
-        if (const auto at = parseIsoDateTime(appt.text(0)); at && at->minutes) {
-            minutes = *at->minutes;
+    std::string category = "A";
+    // The reads are over before the write: a statement left open would hold its read
+    // transaction, and the write would then fail at once when another job had written since.
+    {
+        auto appt =
+            ctx.db().query("SELECT at FROM appointments WHERE patient_id = ? AND clinic_id = ? AND "
+                           "substr(at, 1, 10) = ? AND status <> 'cancelled' ORDER BY at LIMIT 1",
+                           patientId, clinicId, today);
+        if (appt.step()) {
+            if (const auto at = parseIsoDateTime(appt.text(0)); at && at->minutes) {
+                minutes = *at->minutes;
+            }
+        }
+        auto cat = ctx.db().query("SELECT service_category FROM patients WHERE id = ?", patientId);
+        if (cat.step() && !cat.text(0).empty()) {
+            category = cat.text(0);
         }
     }
-    auto cat = ctx.db().query("SELECT service_category FROM patients WHERE id = ?", patientId);
-    const std::string category = cat.step() && !cat.text(0).empty() ? cat.text(0) : "A";
     std::string visit = makeVisitString(clinicId, ctx.today(), minutes, category);
     ctx.db().run("INSERT OR IGNORE INTO visit_strings(patient_id, visit, issued_at) "
                  "VALUES (?, ?, ?)",

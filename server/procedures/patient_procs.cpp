@@ -56,27 +56,37 @@ Answer patient(CallContext& ctx) {
     if (!id) {
         return Answer::list({"0"});
     }
-    auto p = ctx.db().query("SELECT name, sex, coalesce(birth_date, ''), ssn, idle_timeout "
-                            "FROM patients WHERE id = ?",
-                            *id);
-    if (!p.step()) {
-        return Answer::list({"0"});
+    std::string name, sex, birth, ssn;
+    std::optional<std::int64_t> idleSeconds;
+    // Read and let go before the visit string is written down (see visitStringFor).
+    {
+        auto p = ctx.db().query("SELECT name, sex, coalesce(birth_date, ''), ssn, idle_timeout "
+                                "FROM patients WHERE id = ?",
+                                *id);
+        if (!p.step()) {
+            return Answer::list({"0"});
+        }
+        name = p.text(0);
+        sex = p.text(1);
+        birth = p.text(2);
+        ssn = p.text(3);
+        if (!p.isNull(4)) {
+            idleSeconds = p.integer(4);
+        }
     }
     ctx.session().patientId = *id;
     const auto clinic = patientClinic(ctx.db(), *id);
-    const std::string idle = p.isNull(4)
-                                 ? siteSetting(ctx.db(), "idle_timeout", kDefaultIdleTimeout)
-                                 : std::to_string(p.integer(4));
-    const std::string birth = p.text(2);
+    const std::string idle = idleSeconds ? std::to_string(*idleSeconds)
+                                         : siteSetting(ctx.db(), "idle_timeout", kDefaultIdleTimeout);
     const int age = ageOn(birth, ctx.today());
     const auto born = parseIsoDate(birth);
     return Answer::list({joinPieces({
         std::to_string(*id),
-        field(p.text(0)),
-        p.text(1),
+        field(name),
+        sex,
         born ? answerDate(*born) : "",
         age >= 0 ? std::to_string(age) : "",
-        field(p.text(3)),
+        field(ssn),
         answerShortDate(ctx.today()),
         clinic ? clinicKey(clinic->first, clinic->second) : "",
         idle,

@@ -23,8 +23,8 @@ using namespace tolvane::server::testing;
 
 namespace {
 
-const std::vector<std::string> kServe = {"--today", "2026-03-10", "--signon-delay-ms", "0",
-                                         "--signon-max-delay-ms", "0"};
+const std::vector<std::string> kServe = {
+    "--today", "2026-03-10", "--signon-delay-ms", "0", "--signon-max-delay-ms", "0"};
 
 } // namespace
 
@@ -44,7 +44,8 @@ TEST(CrashConsistency, SigkillDuringTheFilingsLeavesEveryFilingWholeOrAbsent) {
         ServerProcess server(store, kServe);
         const auto start = std::chrono::steady_clock::now();
         runs.push_back(runFilings(server.port(), 0));
-        runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        runSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_TRUE(runs.back().finished());
     }
     const int kills = reliability::Scaled(25, 1000);

@@ -56,18 +56,17 @@ void FileWhatExists(RecordWindow& w, SiteSession& novak) {
         values.weeklyDose = row.weeklyDose;
         values.memo = state.memo;
         values.memo.append(QStringLiteral("Corrected from the lab slip."));
-        SendLogCall(novak.broker(), BuildLogCall(state, values, w.patient,
-                                                 QDateTime(kDemoToday, QTime(10, 15))));
+        SendLogCall(novak.broker(),
+                    BuildLogCall(state, values, w.patient, QDateTime(kDemoToday, QTime(10, 15))));
     }
-    novak.call(QStringLiteral("TOLV2 REMIND"),
-               {patient, QStringLiteral("03/20/2026"), QStringLiteral("Ask about the dental plan.")});
+    novak.call(QStringLiteral("TOLV2 REMIND"), {patient, QStringLiteral("03/20/2026"),
+                                                QStringLiteral("Ask about the dental plan.")});
     const ClinicConfig& config = *w.record.config;
     if (config.orderableItems && config.orderableItems->hasInrTest()) {
         AlertScript none;
-        PlaceLabOrder(novak.broker(), LabOrder{patient, w.patient.userNumber,
-                                               config.inPersonClinic,
-                                               config.orderableItems->inrTest,
-                                               QStringLiteral("03/24/2026")});
+        PlaceLabOrder(novak.broker(),
+                      LabOrder{patient, w.patient.userNumber, config.inPersonClinic,
+                               config.orderableItems->inrTest, QStringLiteral("03/24/2026")});
     }
     THarloData answers;
     const HarloSetRequest request{patient,
@@ -86,7 +85,7 @@ void FileWhatExists(RecordWindow& w, SiteSession& novak) {
     novak.call(QStringLiteral("TOLV1 UNLOCK"), {patient});
 }
 
-const std::set<std::string> kFilings = {"TOLV1 LOG", "TOLV2 REMIND", "TOLV ORDER",
+const std::set<std::string> kFilings = {"TOLV1 LOG",      "TOLV2 REMIND", "TOLV ORDER",
                                         "TOLVX HARLOSET", "TOLV1 UNLOCK", "TOLV1 LOCK"};
 
 CannedVisit Capture(const QString& patient) {
@@ -157,8 +156,8 @@ QStringList ReplyLines(const std::string& frame) {
     return reply ? broker::LinesFromWire(reply->data) : QStringList();
 }
 
-broker::testing::FakeServer::Script Replay(const std::vector<reliability::RecordedCall>& conversation,
-                                           ReplyHook hook) {
+broker::testing::FakeServer::Script
+Replay(const std::vector<reliability::RecordedCall>& conversation, ReplyHook hook) {
     return [conversation, hook](broker::testing::FakeConnection& c) {
         while (auto m = c.read()) {
             const reliability::RecordedCall* byName = nullptr;

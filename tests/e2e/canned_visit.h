@@ -5,9 +5,9 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,8 +47,8 @@ QStringList ReplyLines(const std::string& frame);
 // answered it.
 using ReplyHook = std::function<bool(broker::testing::FakeConnection&,
                                      const broker::testing::Message&, const std::string& reply)>;
-broker::testing::FakeServer::Script Replay(const std::vector<reliability::RecordedCall>& conversation,
-                                           ReplyHook hook = {});
+broker::testing::FakeServer::Script
+Replay(const std::vector<reliability::RecordedCall>& conversation, ReplyHook hook = {});
 
 // A test whose brokers keep their registry settings in a folder of its own.
 class SweepTest : public ::testing::Test {

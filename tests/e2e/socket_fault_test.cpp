@@ -103,7 +103,8 @@ protected:
         out.boxes = boxes.shown();
         out.filed = StoreCount(m_site, "SELECT count(*) FROM flowsheet_lines WHERE text LIKE '%" +
                                            comment.toStdString() + "%'") == 1;
-        out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        out.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return out;
     }
 

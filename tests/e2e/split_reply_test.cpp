@@ -28,24 +28,24 @@ TEST_F(SplitReplies, OneByteAndRandomSplitsGiveTheLinesOfTheWholeReply) {
     // 0: one byte at a time; then random pieces, each split drawn from its own seed.
     const int splits = reliability::Scaled(3, 40);
     std::atomic<int> split{0};
-    FakeServer server(Replay(canned.conversation, [&](FakeConnection& c, const Message& m,
-                                                     const std::string& reply) {
-        if (m.command || m.name.starts_with("ZRS") || m.name.starts_with("QZK")) {
-            return false;
-        }
-        if (split == 0) {
-            c.sendByteByByte(reply);
+    FakeServer server(Replay(
+        canned.conversation, [&](FakeConnection& c, const Message& m, const std::string& reply) {
+            if (m.command || m.name.starts_with("ZRS") || m.name.starts_with("QZK")) {
+                return false;
+            }
+            if (split == 0) {
+                c.sendByteByByte(reply);
+                return true;
+            }
+            std::mt19937 random(static_cast<unsigned>(split.load()));
+            for (size_t at = 0; at < reply.size();) {
+                const size_t n = std::min<size_t>(1 + random() % 64, reply.size() - at);
+                c.send(std::string_view(reply).substr(at, n));
+                at += n;
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
+            }
             return true;
-        }
-        std::mt19937 random(static_cast<unsigned>(split.load()));
-        for (size_t at = 0; at < reply.size();) {
-            const size_t n = std::min<size_t>(1 + random() % 64, reply.size() - at);
-            c.send(std::string_view(reply).substr(at, n));
-            at += n;
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
-        }
-        return true;
-    }));
+        }));
     TQZKBroker broker;
     broker.setServer("127.0.0.1");
     broker.setListenerPort(server.port());
@@ -106,7 +106,8 @@ TEST_F(SplitReplies, RepliesJustPastTheTimeLimitNeverGoToTheWrongCall) {
             if (e.Code() != -1 || data != "ANSWER " + std::to_string(i)) {
                 ++wrong;
                 std::lock_guard lock(failuresMutex);
-                failures.push_back("call " + std::to_string(i) + " got \"" + data + "\" " + e.what());
+                failures.push_back("call " + std::to_string(i) + " got \"" + data + "\" " +
+                                   e.what());
             }
         }
         link.CloseLink(socket);

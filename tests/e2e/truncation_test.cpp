@@ -64,7 +64,7 @@ TEST_F(Truncation, AReplyCutAndClosedIsAConnectionLostAndTheBrokerLetsTheLinkGo)
     for (const CannedCall& call : canned.calls) {
         std::atomic<size_t> cut{0};
         FakeServer server(Replay(canned.conversation, [&](FakeConnection& c, const Message& m,
-                                                         const std::string& reply) {
+                                                          const std::string& reply) {
             if (m.name != call.request.name || cut.load() >= reply.size()) {
                 return false;
             }
@@ -182,8 +182,8 @@ TEST_F(Truncation, AReplyCutAndLeftHangingTimesOutInTimeAndItsRestGoesToNobody) 
             slowestOver = std::max(slowestOver, over);
             if (!right) {
                 ++wrong;
-                failures.push_back(call->request.name + " cut after " + std::to_string(k) +
-                                   ": " + e.what() + " / next: " + data);
+                failures.push_back(call->request.name + " cut after " + std::to_string(k) + ": " +
+                                   e.what() + " / next: " + data);
             }
         }
         link.CloseLink(socket);

@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 
 namespace tolvane::server::testing {
 
 namespace {
-
-constexpr const char* kPatient = "101";
-constexpr const char* kUser = "1"; // NOVAK,ALICE
 
 std::string tag(const char* what, int cycle) {
     return std::string(what) + " of cycle " + std::to_string(cycle);
@@ -43,16 +41,16 @@ std::string quotedText(const std::string& text) {
 }
 
 // The correction of one entry: its values as the history shows them, one comment of the cycle.
-std::vector<WireParam> correction(const std::string& historyLine, int cycle) {
+std::vector<WireParam> correction(const std::string& historyLine, int cycle, const Clinician& who) {
     const std::string head = piece(historyLine, 1);
     const std::string date = head.substr(head.find('|') + 1);
-    ListParam list{{{"0", kPatient},
+    ListParam list{{{"0", who.patient},
                     {"1", piece(historyLine, 2)},
                     {"2", date},
                     {"3", piece(historyLine, 3)},
                     {"4", piece(historyLine, 8)},
                     {"5", piece(historyLine, 6)},
-                    {"6", kUser},
+                    {"6", who.user},
                     {"7", "1"},
                     {"8", tag("Corrected", cycle)}}};
     return {list, ""};
@@ -87,9 +85,8 @@ std::string oldestEntry(const std::vector<std::string>& history) {
 
 const std::vector<std::string>& scenarioFilings() {
     static const std::vector<std::string> names = {
-        "TOLV1 LOCK",        "TOLV1 LOG",       "TOLV2 REMIND",    "TOLV3 COMPENT",
-        "TOLV ORDER",        "TOLVX HARLOSET",  "DNX CREATE RECORD", "DNX SIGN RECORD",
-        "TOLV1 UNLOCK"};
+        "TOLV1 LOCK",     "TOLV1 LOG",         "TOLV2 REMIND",    "TOLV3 COMPENT", "TOLV ORDER",
+        "TOLVX HARLOSET", "DNX CREATE RECORD", "DNX SIGN RECORD", "TOLV1 UNLOCK"};
     return names;
 }
 
@@ -102,13 +99,18 @@ bool FilingRun::finished() const {
     return true;
 }
 
-FilingRun runFilings(int port, int cycle) {
+FilingRun runFilings(int port, int cycle, const Clinician& who) {
     FilingRun run;
     run.cycle = cycle;
+    run.patient = who.patient;
     run.answers.assign(scenarioFilings().size(), Answered::notSent);
+    run.replies.assign(scenarioFilings().size(), {});
+    const std::string& patientNumber = who.patient;
+    const char* const kPatient = patientNumber.c_str();
+    const std::string& kUser = who.user;
     try {
-        WireClient c(port);
-        if (!c.signOn("NOVAK1234", "ANTICOAG#1") ||
+        WireClient c(port, who.address.empty() ? nullptr : who.address.c_str());
+        if (!c.signOn(who.access, who.verify) ||
             c.call("QZK CREATE CONTEXT", {encipher("TOLV ANTICOAGULATION CONTEXT")}).data != "1") {
             return run;
         }
@@ -120,22 +122,23 @@ FilingRun runFilings(int port, int cycle) {
         auto file = [&](const std::string& name, const std::vector<WireParam>& params) {
             run.answers[i] = Answered::noAnswer;
             const Reply reply = c.call(name, params);
+            run.replies[i] = reply.security + reply.data.substr(0, reply.data.find('\r'));
             run.answers[i++] = answerOf(reply);
             return reply;
         };
         file("TOLV1 LOCK", {std::string(kPatient) + "^1"});
-        file("TOLV1 LOG", correction(oldestEntry(history), cycle));
+        file("TOLV1 LOG", correction(oldestEntry(history), cycle, who));
         file("TOLV2 REMIND", {kPatient, "03/20/2026", tag("Reminder", cycle)});
-        file("TOLV3 COMPENT", {kPatient, kUser, "10",
-                               "Minor Bleed^" + tag("Complication", cycle), "03/10/2026"});
+        file("TOLV3 COMPENT",
+             {kPatient, kUser, "10", "Minor Bleed^" + tag("Complication", cycle), "03/10/2026"});
         file("TOLV ORDER", {kPatient, kUser, "1", "1", "03/24/2026"});
-        file("TOLVX HARLOSET", {kPatient, "1|EV|99212|427.31|^SC~1^AO~^IR~^EC~^MST~^HNC~^CV~^SHAD~",
-                                "1", visit, "A", "Atrial fibrillation", "^"});
+        file("TOLVX HARLOSET",
+             {kPatient, kUser + "|EV|99212|427.31|^SC~1^AO~^IR~^EC~^MST~^HNC~^CV~^SHAD~", "1",
+              visit, "A", "Atrial fibrillation", "^"});
         ListParam text{{{"\"TEXT\",1,0", tag("Note", cycle)}}};
-        note = file("DNX CREATE RECORD",
-                    {kPatient, "2", "", "", "", text, "1;" + visit + ";A"})
-                   .data;
-        file("DNX SIGN RECORD", {piece(note, 1), encipherCode("NOVAKSIGN1", 3, 11)});
+        note =
+            file("DNX CREATE RECORD", {kPatient, "2", "", "", "", text, "1;" + visit + ";A"}).data;
+        file("DNX SIGN RECORD", {piece(note, 1), encipherCode(who.signature, 3, 11)});
         file("TOLV1 UNLOCK", {kPatient});
         c.send(byeMessage());
     } catch (const std::exception&) {
@@ -176,19 +179,10 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
     same("signed notes", now.signedNotes - b.signedNotes,
          now.signaturesAudited - b.signaturesAudited);
 
-    // The reminder and the corrected comments are what their latest audit row says they became.
-    const std::string reminder = textOf(db, "SELECT text FROM reminders WHERE patient_id = 101");
-    const std::string reminderAudit =
-        textOf(db, "SELECT detail FROM audit WHERE action IN ('reminder set', 'reminder cleared') "
-                   "AND patient_id = 101 ORDER BY id DESC LIMIT 1");
-    if (!reminderAudit.empty() && !reminderAudit.ends_with("-> [" + quotedText(reminder) + "]")) {
-        problems.push_back("reminder \"" + reminder + "\" is not the last audited one");
-    }
-    const std::string correctionAudit =
-        textOf(db, "SELECT detail FROM audit WHERE action = 'entry corrected' AND patient_id = 101 "
-                   "ORDER BY id DESC LIMIT 1");
+    std::set<std::string> patients;
     long filedOrders = 0, filedEncounters = 0, filedNotes = 0, filedSignatures = 0;
     for (const FilingRun& run : runs) {
+        patients.insert(run.patient);
         const auto answer = [&](const char* name) {
             for (size_t i = 0; i < scenarioFilings().size(); ++i) {
                 if (scenarioFilings()[i] == name) {
@@ -200,9 +194,11 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
         // A complication line and its audit row come together or not at all.
         const std::string complication = tag("Complication", run.cycle);
         const long lines = number(db, "SELECT count(*) FROM flowsheet_lines WHERE kind = "
-                                      "'complication' AND text LIKE '%" + complication + "'");
+                                      "'complication' AND text LIKE '%" +
+                                          complication + "'");
         const long audits = number(db, "SELECT count(*) FROM audit WHERE action = 'complication "
-                                       "filed' AND detail LIKE '%" + complication + "\"'");
+                                       "filed' AND detail LIKE '%" +
+                                           complication + "\"'");
         if (lines != audits || lines > 1) {
             problems.push_back(complication + ": " + std::to_string(lines) + " lines, " +
                                std::to_string(audits) + " audit rows");
@@ -218,31 +214,18 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
             }
         };
         mustBeThere("TOLV3 COMPENT", lines == 1);
-        const bool corrected =
-            number(db, "SELECT count(*) FROM audit WHERE action = 'entry corrected' AND detail "
-                       "LIKE '%-> [\"" + tag("Corrected", run.cycle) + "\"]%'") == 1;
-        mustBeThere("TOLV1 LOG", corrected);
-        const bool reminded =
-            number(db, "SELECT count(*) FROM audit WHERE action = 'reminder set' AND detail LIKE "
-                       "'%-> [\"" + tag("Reminder", run.cycle) + "\"]'") == 1;
-        mustBeThere("TOLV2 REMIND", reminded);
+        mustBeThere("TOLV1 LOG",
+                    number(db, "SELECT count(*) FROM audit WHERE action = 'entry corrected' AND "
+                               "detail LIKE '%-> [\"" +
+                                   tag("Corrected", run.cycle) + "\"]%'") == 1);
+        mustBeThere("TOLV2 REMIND",
+                    number(db, "SELECT count(*) FROM audit WHERE action = 'reminder set' AND "
+                               "detail LIKE '%-> [\"" +
+                                   tag("Reminder", run.cycle) + "\"]'") == 1);
         filedOrders += answer("TOLV ORDER") == Answered::filed;
         filedEncounters += answer("TOLVX HARLOSET") == Answered::filed;
         filedNotes += answer("DNX CREATE RECORD") == Answered::filed;
         filedSignatures += answer("DNX SIGN RECORD") == Answered::filed;
-    }
-    if (!correctionAudit.empty()) {
-        const std::string current = textOf(
-            db, "SELECT group_concat(text, char(10)) FROM (SELECT l.text FROM flowsheet_lines l "
-                "JOIN flowsheet_entries e ON e.id = l.entry_id WHERE e.patient_id = 101 AND "
-                "l.kind = 'comment' AND l.text LIKE 'Corrected of cycle %')");
-        const size_t at = correctionAudit.find("-> [\"Corrected of cycle ");
-        const std::string after =
-            at == std::string::npos ? std::string() : correctionAudit.substr(at + 5);
-        if (current.empty() || !after.starts_with(current + "\"]")) {
-            problems.push_back("corrected comments \"" + current +
-                               "\" are not the last audited ones");
-        }
     }
     const auto atLeast = [&](const char* what, long filed, long stored) {
         if (stored < filed) {
@@ -254,16 +237,72 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
     atLeast("encounters", filedEncounters, now.encounters - b.encounters);
     atLeast("notes", filedNotes, now.notes - b.notes);
     atLeast("signatures", filedSignatures, now.signedNotes - b.signedNotes);
-    // The lock is held exactly when the last lock or unlock audited says so.
-    const std::string lastLock =
-        textOf(db, "SELECT action FROM audit WHERE action IN ('lock', 'unlock') AND patient_id = "
-                   "101 ORDER BY id DESC LIMIT 1");
-    const bool locked = number(db, "SELECT count(*) FROM record_locks WHERE patient_id = 101") == 1;
-    if (!lastLock.empty() && locked != (lastLock == "lock")) {
-        problems.push_back(std::string("the lock is ") + (locked ? "held" : "free") +
-                           " but the last audit row says " + lastLock);
+
+    for (const std::string& p : patients) {
+        // The reminder and the corrected comments are what their latest audit row says.
+        const std::string reminder =
+            textOf(db, "SELECT text FROM reminders WHERE patient_id = " + p);
+        const std::string reminderAudit =
+            textOf(db, "SELECT detail FROM audit WHERE action IN ('reminder set', 'reminder "
+                       "cleared') AND patient_id = " +
+                           p + " ORDER BY id DESC LIMIT 1");
+        if (!reminderAudit.empty() &&
+            !reminderAudit.ends_with("-> [" + quotedText(reminder) + "]")) {
+            problems.push_back("reminder \"" + reminder + "\" of patient " + p +
+                               " is not the last audited one");
+        }
+        const std::string correctionAudit = textOf(
+            db, "SELECT detail FROM audit WHERE action = 'entry corrected' AND patient_id = " + p +
+                    " ORDER BY id DESC LIMIT 1");
+        if (!correctionAudit.empty()) {
+            const std::string current = textOf(
+                db, "SELECT group_concat(text, char(10)) FROM (SELECT l.text FROM flowsheet_lines "
+                    "l JOIN flowsheet_entries e ON e.id = l.entry_id WHERE e.patient_id = " +
+                        p + " AND l.kind = 'comment' AND l.text LIKE 'Corrected of cycle %')");
+            const size_t at = correctionAudit.find("-> [\"Corrected of cycle ");
+            const std::string after =
+                at == std::string::npos ? std::string() : correctionAudit.substr(at + 5);
+            if (current.empty() || !after.starts_with(current + "\"]")) {
+                problems.push_back("corrected comments \"" + current + "\" of patient " + p +
+                                   " are not the last audited ones");
+            }
+        }
+        // The lock is held exactly when the last lock or unlock audited says so.
+        const std::string lastLock =
+            textOf(db, "SELECT action FROM audit WHERE action IN ('lock', 'unlock') AND "
+                       "patient_id = " +
+                           p + " ORDER BY id DESC LIMIT 1");
+        const bool locked =
+            number(db, "SELECT count(*) FROM record_locks WHERE patient_id = " + p) == 1;
+        if (!lastLock.empty() && locked != (lastLock == "lock")) {
+            problems.push_back("the lock on patient " + p + " is " + (locked ? "held" : "free") +
+                               " but the last audit row says " + lastLock);
+        }
     }
     return problems;
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& loadCalls() {
+    // What the program reads at start-up, with "P" standing for the patient.
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> calls = {
+        {"TOLV PATIENT", {"P"}},
+        {"TOLV PROVIDER", {}},
+        {"TOLV1 PTCHECK", {"P"}},
+        {"QLWU HASKEY", {"ZRPROGMODE"}},
+        {"TOLVSET GETCLINS", {}},
+        {"TOLVSET GET", {"1;Main Anticoagulation Clinic"}},
+        {"TOLVSET INDICS", {}},
+        {"TOLV HCT", {"P"}},
+        {"TOLV INR", {"P"}},
+        {"TOLV3 PTADR", {"P"}},
+        {"TOLV3 PTFONE", {"P"}},
+        {"TOLV1 ACDATA", {"P"}},
+        {"TOLV1 FLOWTT", {"P"}},
+        {"TOLV1 OUTINR", {"^"}},
+        {"TOLV1 PCGOAL", {"P", "1"}},
+        {"TOLV2 SHOWRATE", {"P"}},
+        {"TOLV APPTMTCH", {"P", "1;Main Anticoagulation Clinic"}}};
+    return calls;
 }
 
 } // namespace tolvane::server::testing

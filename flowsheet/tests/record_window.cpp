@@ -31,6 +31,9 @@ RecordWindow::RecordWindow(int port, const QString& patientNumber, const QString
                                                MainWindowServices services;
                                                services.today = [] { return kDemoToday; };
                                                services.endProgram = [this] { ++programEnds; };
+                                               services.reportError = [this](const QString& m) {
+                                                   reports << m;
+                                               };
                                                services.reportError = [this](const QString& e) {
                                                    errors.append(e);
                                                };

@@ -45,6 +45,8 @@ public:
     const PatientRecord& record;
     Ended ended = Ended::no;
     int programEnds = 0;
+    // The general error reports the window made.
+    QStringList reports;
     // What the window gave to the general error report.
     QStringList errors;
 };

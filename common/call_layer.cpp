@@ -209,6 +209,13 @@ void CallLayer::callBroker(CallKind kind) {
         if (e.Code() != broker::kCodeServerError) {
             throw;
         }
+        if (kind == CallKind::filing && broker.Connected()) {
+            // An error on the server is no answer: the filing failed, and its caller says
+            // what was filed before it. Logged as any call is.
+            AppendCallLogResults(entry, {});
+            m_log.Append(std::move(entry));
+            throw;
+        }
         AlertBox(kServerErrorPrefix + QString::fromStdString(e.Action()), kServerErrorCaption,
                  kMbOk);
         if (!broker.Connected()) {

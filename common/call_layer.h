@@ -81,8 +81,9 @@ public:
     QString CallRemoteLine(const QString& procedure, const CallArgs& arguments = {});
     // The same for a filing (broker/filing_call.h): never unsent in silence. When the broker is
     // not connected, or the connection breaks during the call, it throws broker::EBrokerError
-    // with "The connection to the server was lost; nothing was filed"; other failures are
-    // handled as for CallRemote.
+    // with "The connection to the server was lost; nothing was filed". An error on the server
+    // is thrown too (code 20002, without the "Server Error" box), since a filing it stopped
+    // has no answer to read; other failures are handled as for CallRemote.
     void CallFiling(const QString& procedure, const CallArgs& arguments = {});
     QString CallFilingLine(const QString& procedure, const CallArgs& arguments = {});
     // The broker's answer lines of the last call.

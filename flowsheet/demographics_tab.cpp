@@ -216,6 +216,7 @@ void TDemographicsTab::btnRemOKClick() {
     Reminder& reminder = m_session.record->reminder;
     reminder.state = ReminderState::set;
     reminder.date = date;
+    reminder.lines = lines;
     m_ui->pnlRemind->hide();
     m_ui->btnRemind->setText(kViewReminder);
     AlertBox(QStringLiteral("Reminder Set"), QStringLiteral("Reminder Complete"),
@@ -242,7 +243,7 @@ void TDemographicsTab::btnRemOKClick() {
 }
 
 void TDemographicsTab::btnRemClearClick() {
-    m_session.record->reminder = Reminder{ReminderState::cleared, QDate(), QString()};
+    m_session.record->reminder = Reminder{ReminderState::cleared, QDate(), QString(), {}};
     m_ui->memRemind->clear();
     m_ui->dtpRemind->setDate(today());
     m_ui->pnlRemind->hide();

@@ -238,6 +238,10 @@ void THeaderPanel::readIndications() {
     m_ui->cbxIndic->setLines(*entries);
 }
 
+void THeaderPanel::showIncompleteEntry() {
+    m_ui->lblTemp->show();
+}
+
 void THeaderPanel::showLastInr(const HeaderInr& inr) {
     m_ui->lblINRval->setText(inr.value);
     m_ui->lblINRdt->setText(inr.date);

@@ -54,6 +54,8 @@ public:
     // "d/c from clinic" checked shows "Inactive Patient"; unchecked hides "Complex Patient".
     void showDischarged(bool discharged);
     void setAgreementText(const QString& text);
+    // "Incomplete Entry": a visit saved unfinished is resumed.
+    void showIncompleteEntry();
     // What Apply of the preferences made of the header texts.
     void showApplied(const AppliedPreferences& applied);
     // The items a new patient must fill in: yellow, with "* " in front of their captions.

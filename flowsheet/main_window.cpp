@@ -4,10 +4,11 @@
 #include "common/alert_box.h"
 #include "common/call_layer.h"
 #include "documents/letters/letter_groups.h"
-#include "documents/report_engine/report_system.h"
 #include "documents/notes/consult_panel.h"
 #include "documents/notes/note_editor.h"
+#include "documents/report_engine/report_system.h"
 #include "encounter/harlo_dialog.h"
+#include "flowsheet/completion/visit_completion.h"
 #include "flowsheet/complications_tab.h"
 #include "flowsheet/demographics_tab.h"
 #include "flowsheet/edit_menu.h"
@@ -17,6 +18,7 @@
 #include "flowsheet/flowsheet_tab.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/log_call.h"
+#include "flowsheet/model/completion/temp_save.h"
 #include "flowsheet/model/record.h"
 #include "flowsheet/preferences/preferences_tab.h"
 #include "flowsheet/record_load.h"
@@ -29,8 +31,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QWindow>
 #include <exception>
@@ -69,6 +74,12 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     separator->setObjectName(QStringLiteral("N1"));
     m_ui->mnuEdit->insertSeparator(m_ui->mnuCut)->setObjectName(QStringLiteral("splEdit"));
     connect(m_ui->mnuEdit, &QMenu::aboutToShow, this, &TfrmTolvane::mnuEditClick);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && qobject_cast<QMenuBar*>(now) == nullptr &&
+            qobject_cast<QMenu*>(now) == nullptr) {
+            m_focusBeforeMenu = now;
+        }
+    });
     connect(m_ui->mnuUndo, &QAction::triggered, this, [this] { EditUndo(m_editTarget); });
     connect(m_ui->mnuCut, &QAction::triggered, this, [this] { EditCut(m_editTarget); });
     connect(m_ui->mnuCopy, &QAction::triggered, this, [this] { EditCopy(m_editTarget); });
@@ -94,6 +105,12 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     m_shownTab = m_ui->pcMain->currentWidget();
     connect(m_ui->pcMain, &QTabWidget::currentChanged, this, &TfrmTolvane::pcMainChange);
     connect(m_ui->mnuFlowSheet, &QAction::triggered, this, &TfrmTolvane::mnuFlowSheetClick);
+    connect(m_ui->mnuDemographics, &QAction::triggered, this, &TfrmTolvane::mnuDemographicsClick);
+    connect(m_ui->mnuPtPreferences, &QAction::triggered, this, &TfrmTolvane::mnuPtPreferencesClick);
+    connect(m_ui->mnuEnterInformationTab, &QAction::triggered, this,
+            &TfrmTolvane::mnuEnterInformationClick);
+    connect(m_ui->Complications1, &QAction::triggered, this, &TfrmTolvane::Complications1Click);
+    connect(m_ui->mnuExitTab, &QAction::triggered, this, &TfrmTolvane::mnuExitTabClick);
     m_utilitiesTab = new TUtilitiesTab(m_ui->tsSTAT);
     m_ui->laySTAT->setContentsMargins(0, 0, 0, 0);
     m_ui->laySTAT->addWidget(m_utilitiesTab);
@@ -118,6 +135,7 @@ TfrmTolvane::TfrmTolvane(CallLayer& calls, MainWindowServices services, QWidget*
     attachNoteEditor();
 
     createPreferencesAndComplications();
+    createCompletion();
     m_calls.setStatusText([this](const QString& text) { m_statusText = text; });
 }
 
@@ -175,6 +193,7 @@ bool TfrmTolvane::FormCreate() {
         &TfrmTolvane::resumeTempSave,
         &TfrmTolvane::setUpNewPatient,
         &TfrmTolvane::showPreferences,
+        &TfrmTolvane::offerSaveExit,
         &TfrmTolvane::prepareComplications,
         &TfrmTolvane::showNextDraw,
         &TfrmTolvane::suggestNewPatientDosing,
@@ -424,7 +443,23 @@ TfrmTolvane::Step TfrmTolvane::takeLastEntry() {
 }
 
 TfrmTolvane::Step TfrmTolvane::resumeTempSave() {
-    // A visit saved unfinished ("TEMPSAVE") is resumed by the visit completion.
+    if (m_patient.newPatient || !m_record.header.resumesTempSave()) {
+        return Step::next;
+    }
+    const std::optional<ResumedVisit> resumed = ResumeTempSave(m_history, today());
+    if (!resumed) {
+        return Step::next;
+    }
+    m_ui->pcMain->setCurrentWidget(m_ui->tsInfo);
+    if (resumed->visitCode) {
+        m_visit.visitCode = *resumed->visitCode;
+    }
+    m_ui->pnlTop->showIncompleteEntry();
+    m_newEntryTab->resumeEntry(resumed->comments, resumed->notice);
+    if (resumed->outsideLab) {
+        m_outsideLabTab->resumeLab(resumed->location, resumed->phone, resumed->fax,
+                                   resumed->outsideInr, resumed->outsideDate);
+    }
     return Step::next;
 }
 
@@ -440,6 +475,12 @@ TfrmTolvane::Step TfrmTolvane::showPreferences() {
     m_prefTab->showRecord();
     // What the load's Apply made of the morning medication.
     m_newEntryTab->showMorningMeds(m_record.applied.morningMedsShown);
+    return Step::next;
+}
+
+TfrmTolvane::Step TfrmTolvane::offerSaveExit() {
+    // A new patient has no record yet to file alone.
+    m_prefTab->saveExitButton()->setEnabled(!m_patient.newPatient);
     return Step::next;
 }
 
@@ -595,6 +636,47 @@ void TfrmTolvane::endAfterComplicationFiled() {
     EndWithoutCloseSteps();
 }
 
+void TfrmTolvane::createCompletion() {
+    CompletionSession session;
+    session.patient = &m_patient;
+    session.record = &m_record;
+    session.visit = &m_visit;
+    session.calls = &m_calls;
+    session.header = m_ui->pnlTop;
+    session.exitTab = m_ui->tsExit;
+    session.encounterDialog = m_harlo;
+    session.today = [this] { return today(); };
+    session.showClinicBox = [this] {
+        m_ui->pcMain->setCurrentWidget(m_ui->tsDem);
+        m_ui->pnlTop->focusClinic();
+    };
+    session.releaseHistory = [this] {
+        m_flowTab->showHistory(nullptr);
+        m_history = History();
+    };
+    session.applyPreferences = [this] { return m_prefTab->btnCUpdateClick(); };
+    session.pickerPlacedOrders = [this](const LabOrders& orders) {
+        return CheckOrderingPermission(m_calls, m_noteEditor->Picker(), orders);
+    };
+    session.finishNote = [this](const QString& encounterClinic) {
+        return m_noteEditor->FinishNote(encounterClinic);
+    };
+    session.endProgram = [this] { EndWithoutCloseSteps(); };
+    session.reportError = [this](const QString& message) {
+        if (m_services.reportError) {
+            m_services.reportError(message);
+        }
+    };
+    m_completion = std::make_unique<VisitCompletion>(std::move(session));
+    connect(m_ui->tsExit->completeVisitButton(), &QPushButton::clicked, this,
+            [this] { m_completion->btnCompClick(); });
+    connect(m_ui->tsExit->tempSaveButton(), &QPushButton::clicked, this,
+            [this] { m_completion->btnTempSaveClick(); });
+    connect(m_prefTab->saveExitButton(), &QPushButton::clicked, this,
+            [this] { m_completion->btnSExitClick(); });
+    m_ui->tsExit->setCompletionButtonsEnabled(true);
+}
+
 void TfrmTolvane::closeEvent(QCloseEvent* event) {
     if (!m_closeStepsDone) {
         m_closeStepsDone = true;
@@ -648,13 +730,45 @@ void TfrmTolvane::mnuHelpBrokerClick() {
     m_calls.ShowCallHistory(this);
 }
 
+bool TfrmTolvane::showMainTab(QWidget* tab) {
+    m_ui->pcMain->setCurrentWidget(tab);
+    // "Clinic Required" may have sent the user back to the first tab.
+    return m_ui->pcMain->currentWidget() == tab;
+}
+
+void TfrmTolvane::mnuDemographicsClick() {
+    if (showMainTab(m_ui->tsDem)) {
+        m_ui->tsDem->setFocus();
+        m_ui->tsDem->update();
+    }
+}
+
+void TfrmTolvane::mnuPtPreferencesClick() {
+    if (showMainTab(m_ui->tsUp)) {
+        m_ui->tsUp->setFocus();
+    }
+}
+
 void TfrmTolvane::mnuFlowSheetClick() {
-    m_ui->pcMain->setCurrentWidget(m_ui->tsFlow);
-    m_ui->tsFlow->setFocus();
+    if (showMainTab(m_ui->tsFlow)) {
+        m_ui->tsFlow->setFocus();
+    }
+}
+
+void TfrmTolvane::mnuExitTabClick() {
+    // A new patient's Exit tab opens on the intake note, which takes the focus itself.
+    if (showMainTab(m_ui->tsExit) && !m_patient.newPatient) {
+        m_ui->tsExit->setFocus();
+    }
 }
 
 void TfrmTolvane::mnuEditClick() {
-    m_editTarget = EditTarget(QApplication::focusWidget());
+    // Opened with Alt alone, the menu bar holds the focus: the control before it is meant.
+    QWidget* focused = QApplication::focusWidget();
+    if (qobject_cast<QMenuBar*>(focused) != nullptr || qobject_cast<QMenu*>(focused) != nullptr) {
+        focused = m_focusBeforeMenu;
+    }
+    m_editTarget = EditTarget(focused);
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
     const EditMenuState state =
         EditStateOf(m_editTarget, clipboard != nullptr && clipboard->hasText());
@@ -665,8 +779,9 @@ void TfrmTolvane::mnuEditClick() {
 }
 
 void TfrmTolvane::mnuUtilitiesClick() {
-    m_ui->pcMain->setCurrentWidget(m_ui->tsSTAT);
-    m_ui->tsSTAT->setFocus();
+    if (showMainTab(m_ui->tsSTAT)) {
+        m_ui->tsSTAT->setFocus();
+    }
 }
 
 void TfrmTolvane::pcMainChange(int index) {
@@ -740,18 +855,28 @@ void TfrmTolvane::outsideLabAccepted() {
 }
 
 void TfrmTolvane::mnuEnterInformationClick() {
-    m_ui->pcMain->setCurrentWidget(m_ui->tsInfo);
-    m_ui->tsInfo->setFocus();
+    if (showMainTab(m_ui->tsInfo)) {
+        m_ui->tsInfo->setFocus();
+    }
 }
 
+// The sub-tab items show their page inside "Enter Information" and leave the focus alone.
 void TfrmTolvane::mnuEnterOutsideLabClick() {
-    mnuEnterInformationClick();
-    showEntryPage(EntryPage::outsideLab);
+    if (showMainTab(m_ui->tsInfo)) {
+        showEntryPage(EntryPage::outsideLab);
+    }
 }
 
 void TfrmTolvane::mnuNewFlowSheetEntryClick() {
-    mnuEnterInformationClick();
-    showEntryPage(EntryPage::newEntry);
+    if (showMainTab(m_ui->tsInfo)) {
+        showEntryPage(EntryPage::newEntry);
+    }
+}
+
+void TfrmTolvane::Complications1Click() {
+    if (showMainTab(m_ui->tsInfo)) {
+        m_ui->pcInfo->setCurrentWidget(m_ui->tsComplications);
+    }
 }
 
 double TfrmTolvane::clinicPillStrength() const {
@@ -859,8 +984,9 @@ void TfrmTolvane::attachLetters() {
     m_reports = std::make_unique<ReportSystem>(this);
     m_letters = new TLetterGroups(
         {[this] { return letterInputs(); },
-         // The note editor holds no lines until the progress note page writes into it.
-         [] { return true; }, m_reports.get()},
+         // The instructions reach a note only when its text is generated.
+         [this] { return m_noteEditor == nullptr || m_noteEditor->ShownLines().isEmpty(); },
+         m_reports.get()},
         exit.dialogArea());
     exit.addDialogGroup(m_letters);
     connect(exit.missedAppointmentButton(), &QPushButton::clicked, this,
@@ -901,8 +1027,8 @@ void TfrmTolvane::attachLetters() {
 }
 
 void TfrmTolvane::openLetter(LetterKind kind) {
-    const bool opened = kind == LetterKind::missedAppointment ? m_letters->btnMAClick()
-                                                              : m_letters->btnCVClick();
+    const bool opened =
+        kind == LetterKind::missedAppointment ? m_letters->btnMAClick() : m_letters->btnCVClick();
     if (!opened) {
         // A letter needs a future return date: back to the date to change it.
         if (auto* picker = m_ui->tsExit->findChild<QWidget*>(QStringLiteral("dtpNextApp"))) {
@@ -1039,8 +1165,18 @@ NoteInputs TfrmTolvane::noteInputs() const {
     in.hctValue = m_record.lastHct.value;
     in.hctDate = m_record.lastHct.date;
     in.hctIsHemoglobin = m_record.lastHct.hemoglobin;
-    in.startDate = m_record.header.startDate;
-    in.risks = m_record.record.risks;
+    in.startDate = m_record.standing.startDate;
+    in.risks = m_record.standing.risks.lines;
+    in.includeRisks = m_record.standing.includeRisksInNote;
+    if (m_visit.letter.instructionText) {
+        // One item with its line breaks inside; the note writes each of its lines.
+        in.letterInstructions =
+            m_visit.letter.instructionText->split(QRegularExpression(QStringLiteral("\r?\n")));
+    }
+    in.includeInstructions = m_visit.letter.instructionsInNote;
+    if (m_visit.complication.pending()) {
+        in.complicationText = m_visit.complication.text();
+    }
     const DailyDosing& dosing = m_visit.newEntry.dosing;
     in.recordTotalWeeklyDose = m_visit.newEntry.recordTotalWeeklyDose;
     in.pillStrength = dosing.pillStrengthText;
@@ -1054,9 +1190,10 @@ NoteInputs TfrmTolvane::noteInputs() const {
 }
 
 void TfrmTolvane::checkDischargedFromClinic() {
+    // The preferences page's own discharge tells the header and the Exit tab.
+    m_prefTab->checkDischarged();
     m_record.preferences.discharged = true;
     m_record.applied = ApplyPreferences(m_record.preferences);
-    m_ui->tsExit->setDischarged(true);
 }
 
 QStringList TfrmTolvane::callRemote(const QString& procedure, const QStringList& literals) {

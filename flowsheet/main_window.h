@@ -29,6 +29,7 @@ class TComplicationsTab;
 class TDemographicsTab;
 class TUtilitiesTab;
 class TExitTab;
+class VisitCompletion;
 class TfrmHarlo;
 class TNoteEditor;
 class TConsultPanel;
@@ -112,6 +113,8 @@ public:
     TNoteEditor& NoteEditor() const;
     // The encounter dialog, created hidden for the run.
     TfrmHarlo& EncounterDialog() const;
+    // "&Complete visit", "&Temp Save" and "&Save/Exit".
+    VisitCompletion& Completion() const { return *m_completion; }
     bool RecordLocked() const { return m_recordLocked; }
     // The program has ended (from the load, a close or the time-out).
     bool ProgramEnded() const { return m_programEnded; }
@@ -124,8 +127,12 @@ public:
     void mnuTolvaneHelpClick();
     void mnuHelpBrokerClick();
     void mnuAboutClick();
+    void mnuDemographicsClick();
+    void mnuPtPreferencesClick();
     void mnuFlowSheetClick();
     void mnuEnterInformationClick();
+    void Complications1Click();
+    void mnuExitTabClick();
     void mnuEnterOutsideLabClick();
     void mnuNewFlowSheetEntryClick();
     void mnuUtilitiesClick();
@@ -169,6 +176,7 @@ private:
     Step resumeTempSave();
     Step setUpNewPatient();
     Step showPreferences();
+    Step offerSaveExit();
     Step prepareComplications();
     Step showNextDraw();
     Step suggestNewPatientDosing();
@@ -200,6 +208,8 @@ private:
     void setUpEntryPages();
     EntryServices entryServices();
     double clinicPillStrength() const;
+    // The completion steps and what they need of the window.
+    void createCompletion();
     void setStaysOnTop(bool onTop);
     void attachExitTab();
     // The letter groups in the Exit tab's dialog area, with the two letter buttons.
@@ -220,6 +230,8 @@ private:
     // The complication was filed alone: the record is released and the program ends.
     void endAfterComplicationFiled();
     QDate today() const;
+    // Shows a main tab as the View menu does; true when the tab rules let it stay shown.
+    bool showMainTab(QWidget* tab);
     // What a tab needs to work on the record: the patient, the record, calls and today.
     RecordSession recordSession();
     // One call with literal parameters through the call layer; the answer lines.
@@ -254,8 +266,10 @@ private:
     TPreferencesTab* m_prefTab = nullptr;     // on tsUp
     TComplicationsTab* m_compTab = nullptr;   // on tsComplications
     TUtilitiesTab* m_utilitiesTab = nullptr;  // on tsSTAT
-    QPointer<QWidget> m_editTarget; // what the Edit menu acts on, set when it opens
+    QPointer<QWidget> m_editTarget;           // what the Edit menu acts on, set when it opens
+    QPointer<QWidget> m_focusBeforeMenu;      // the last control with the focus outside the menus
     TfrmHarlo* m_harlo = nullptr;
+    std::unique_ptr<VisitCompletion> m_completion;
     std::unique_ptr<ReportSystem> m_reports;
     TLetterGroups* m_letters = nullptr; // in the Exit tab's dialog area
     History m_history;

@@ -446,6 +446,25 @@ TEST_F(CallLayerTest, OtherBrokerErrorsPropagateUnlogged) {
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+TEST_F(CallLayerTest, ServerErrorDuringAFilingFailsIt) {
+    ScriptedServer server([](const Message& m) -> std::optional<std::string> {
+        if (m.name == "TOLVX HARLOSET") {
+            return ServerError("M  ERROR=HARLOSET+7^TOLVX");
+        }
+        return std::nullopt;
+    });
+    auto calls = openFor(server);
+    AlertScript boxes; // no box: the caller reports the failed filing
+    const EBrokerError failure = FailureOf([&] { calls->CallFiling("TOLVX HARLOSET", {"12"}); });
+    EXPECT_EQ(failure.Code(), broker::kCodeServerError);
+    EXPECT_NE(std::string(failure.what()).find("HARLOSET+7"), std::string::npos);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(calls->CallLogCount(), 1);
+    EXPECT_EQ(m_programEnds, 0);
+    EXPECT_TRUE(calls->Broker().Connected());
+    EXPECT_EQ(calls->CallFilingLine("NEXT"), "NEXT");
+}
+
 TEST_F(CallLayerTest, FilingWithoutItsConnectionSaysWhetherItMayHaveBeenFiled) {
     const std::string lost = "The connection to the server was lost; nothing was filed";
     ScriptedServer server([](const Message& m) -> std::optional<std::string> {

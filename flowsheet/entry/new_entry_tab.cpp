@@ -306,6 +306,13 @@ void NewEntryTab::btnNEntryClick() {
     m_ui->lblNTWDval->setText(m_visit->newEntry.dosing.milligramTotal);
 }
 
+void NewEntryTab::resumeEntry(const QStringList& comments, const QString& notice) {
+    m_ui->lblFSentry->setText(QStringLiteral("Flow Sheet Entry in Progress:"));
+    m_ui->btnNEntry->show();
+    m_ui->memNCom->setPlainText(comments.join(u'\n'));
+    m_ui->edtPtNote->setText(notice);
+}
+
 void NewEntryTab::showEntryInr(const HeaderInr& inr) {
     m_visit->newEntry.inr = inr;
     m_ui->lblNINRval->setText(inr.value);

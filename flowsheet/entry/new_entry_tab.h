@@ -42,6 +42,9 @@ public:
     // With a screen reader: the dosing boxes day by day, the totals and the weekly dose label
     // become tab stops.
     void makeTextsTabStops();
+    // A visit saved unfinished is resumed: "Flow Sheet Entry in Progress:", "&Update", and
+    // the entry's comments and notice back in their boxes.
+    void resumeEntry(const QStringList& comments, const QString& notice);
     // The daily dosing is open for a change (its button offers "&OK").
     bool dailyDosingOpen() const;
 

@@ -71,6 +71,25 @@ void OutsideLabTab::takeLastEntry(const EntryLine& lastEntry) {
     m_ui->edtLFax->setText(fields.fax);
 }
 
+void OutsideLabTab::resumeLab(const QString& location, const QString& phone, const QString& fax,
+                              const std::optional<QString>& inr, QDate date) {
+    OutsideLabFields& fields = m_visit->outsideLab.fields;
+    fields.location = location;
+    fields.phone = phone;
+    fields.fax = fax;
+    m_ui->edtLoc->setText(location);
+    m_ui->edtLPhone->setText(phone);
+    m_ui->edtLFax->setText(fax);
+    if (inr) {
+        fields.inr = *inr;
+        m_ui->edtNewInr->setText(*inr);
+        if (date.isValid()) {
+            m_ui->dtpINR->setDate(date);
+        }
+        fields.date = m_ui->dtpINR->date();
+    }
+}
+
 void OutsideLabTab::takeRecordHeader(const RecordHeader& header) {
     OutsideLab& lab = m_visit->outsideLab;
     QRadioButton* const buttons[] = {m_ui->rbFeeNo, m_ui->rbFeePrim, m_ui->rbFeeSec};

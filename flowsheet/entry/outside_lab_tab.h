@@ -34,6 +34,10 @@ public:
     void setLabDate(QDate date);
     void takeLastEntry(const EntryLine& lastEntry);
     void takeRecordHeader(const RecordHeader& header);
+    // A visit saved unfinished with an outside lab is resumed: its lab, and its INR with the
+    // date when it had one, back in the boxes (to be accepted again with OK).
+    void resumeLab(const QString& location, const QString& phone, const QString& fax,
+                   const std::optional<QString>& inr, QDate date);
 
     // The location box as it stands: a lab other than the hospital's own brings this page first.
     QString locationText() const;

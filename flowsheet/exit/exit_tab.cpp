@@ -230,6 +230,10 @@ void TExitTab::checkDoNotFile() {
     m_ui->ckbNone->setChecked(true);
 }
 
+void TExitTab::setNextDrawDate(QDate date) {
+    m_ui->dtpNextApp->setDate(date);
+}
+
 void TExitTab::setCompletionButtonsEnabled(bool enabled) {
     m_completionButtons = enabled;
     updateEnabled();

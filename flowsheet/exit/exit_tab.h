@@ -65,6 +65,8 @@ public:
     void hideNoDrawDays();
     // A temporary save files nothing for the encounter.
     void checkDoNotFile();
+    // A temporary save draws today.
+    void setNextDrawDate(QDate date);
     // Until the completion connects them, "&Temp Save" and "&Complete visit" stay disabled.
     void setCompletionButtonsEnabled(bool enabled);
 

@@ -88,6 +88,7 @@ AcRecord ReadAcRecord(const QStringList& answer, QDate today, const RecordHeader
 Reminder ReadReminder(const QString& reminderDate, const QStringList& reminderLines,
                       const QString& patientName, QDate today) {
     Reminder reminder;
+    reminder.lines = reminderLines;
     if (reminderDate.isEmpty()) {
         return reminder;
     }

@@ -70,6 +70,8 @@ struct Reminder {
     ReminderState state = ReminderState::none;
     QDate date;      // valid when the state is set or due
     QString message; // shown once at the first activation when due
+    // The text lines (memRemind): as read, then as the reminder panel's OK took them.
+    QStringList lines;
 };
 
 // The reminder from header piece 18 and the reminder lines (line 5).

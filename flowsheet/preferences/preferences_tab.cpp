@@ -217,6 +217,10 @@ StandingData TPreferencesTab::typedStanding() const {
     return s;
 }
 
+QPushButton* TPreferencesTab::saveExitButton() const {
+    return m_ui->btnSExit;
+}
+
 bool TPreferencesTab::btnCUpdateClick() {
     PreferenceChoices choices = typedChoices();
     StandingData standing = typedStanding();
@@ -340,6 +344,12 @@ void TPreferencesTab::ckbDCClick(bool checked) {
         ui.rbStand->setChecked(true);
     }
     Q_EMIT dischargeChanged(checked);
+}
+
+void TPreferencesTab::checkDischarged() {
+    if (!m_ui->ckbDC->isChecked()) {
+        m_ui->ckbDC->click();
+    }
 }
 
 void TPreferencesTab::showDischargeState(bool discharged) {

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 
 namespace Ui {
 class TPreferencesTab;
@@ -47,6 +48,8 @@ public:
     bool btnCUpdateClick();
     // Leaving the tab applies the choices; false keeps the user on the tab.
     bool tsUpExit() { return btnCUpdateClick(); }
+    // "&Save/Exit": the visit completion files the record alone from it.
+    QPushButton* saveExitButton() const;
 
     // Handlers of the tab's controls.
     void ckbPmsgClick(bool checked);
@@ -56,6 +59,8 @@ public:
     void ckbBridgingClick(bool checked);
     void ckbBridgeCommentsClick(bool checked);
     void ckbDCClick(bool checked);
+    // A discharge note was filed: "d/c from clinic" is checked as if the user had clicked it.
+    void checkDischarged();
 
 Q_SIGNALS:
     // Apply ran: the header shows what it made of the choices.

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -111,6 +112,22 @@ TEST(ExitTabNotes, NewPatientMeetsTheIntakeNote) {
     EXPECT_EQ(alerts.pending(), 0);
 }
 
+TEST(ExitTabNotes, InterimNoteReadsWhatTheOtherTabsHold) {
+    DemoSite site;
+    RecordWindow w(site, "101");
+    w.window->show();
+    // A minor bleed on the Complications sub-tab, risks typed on the preferences page.
+    w.find<QCheckBox>("ckbMinorC")->click();
+    w.find<QPlainTextEdit>("memRisk")->setPlainText("Falls at home");
+    w.find<QPushButton>("btnCUpdate")->click();
+    ShowExitTab(w);
+    Click(w, "rbSoffice");
+    Click(w, "btnInterimNote");
+    const QString note = w.find<QTextEdit>("memDCnote")->toPlainText();
+    EXPECT_TRUE(note.contains("  Falls at home")) << note.toStdString();
+    EXPECT_TRUE(note.contains("Minor Bleed")) << note.toStdString();
+}
+
 TEST(ExitTabNotes, DischargeNoteDischargesThePatient) {
     DemoSite site;
     RecordWindow w(site, "101");
@@ -127,6 +144,9 @@ TEST(ExitTabNotes, DischargeNoteDischargesThePatient) {
     EXPECT_EQ(alerts.shown().at(0).caption, "Confirm Discharge");
     EXPECT_FALSE(w.find<TNoteEditor>("gbxDC")->Note().number().isEmpty());
     EXPECT_TRUE(w.record.preferences.discharged);
+    // The preferences page shows the discharge it caused, with today's stop date.
+    EXPECT_TRUE(w.find<QCheckBox>("ckbDC")->isChecked());
+    EXPECT_EQ(w.find<QLineEdit>("edtStop")->text(), "03/10/2026");
     EXPECT_FALSE(w.find<QWidget>("gbxReturnForINR")->isVisible());
     EXPECT_FALSE(w.find<QWidget>("btnDCstart")->isEnabled());
     // Completion files the note in its encounter clinic and signs it.

@@ -271,7 +271,8 @@ bool inAnticoagulationFile(CallContext& ctx, std::int64_t patientId) {
 }
 
 [[noreturn]] void refuseInUse(const std::string& holder) {
-    throw FilingRefusal("The record is in use by " + field(holder) + "; nothing was filed.");
+    // The client says what was and was not filed; the reason says only why.
+    throw FilingRefusal("The record is in use by " + field(holder) + ".");
 }
 
 } // namespace
@@ -286,7 +287,7 @@ void requireRecordLockHeld(CallContext& ctx, std::int64_t patientId) {
     }
     if (inAnticoagulationFile(ctx, patientId)) {
         throw FilingRefusal("Nobody holds the lock on this record; open the patient again "
-                            "before filing. Nothing was filed.");
+                            "before filing.");
     }
 }
 
@@ -311,6 +312,18 @@ void releaseLockWhenSessionEnds(CallContext& ctx, std::int64_t patientId) {
 
 void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId) {
     requireRecordLockHeld(ctx, patientId);
+}
+
+std::vector<std::string> storedRecordLines(Database& db, std::int64_t patientId,
+                                           std::string_view kind) {
+    std::vector<std::string> out;
+    auto stmt = db.query("SELECT text FROM record_lines WHERE patient_id = ? AND kind = ? "
+                         "ORDER BY seq",
+                         patientId, kind);
+    while (stmt.step()) {
+        out.push_back(stmt.text(0));
+    }
+    return out;
 }
 
 void requireRecord(CallContext& ctx, std::int64_t patientId) {

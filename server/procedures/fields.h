@@ -90,6 +90,10 @@ void releaseLockWhenSessionEnds(CallContext& ctx, std::int64_t patientId);
 // new code calls requireRecordLockHeld.
 void refuseIfLockedByAnother(CallContext& ctx, std::int64_t patientId);
 
+// The text lines of a record of one kind ("instructions", "risks", "persons", "bridging").
+std::vector<std::string> storedRecordLines(Database& db, std::int64_t patientId,
+                                           std::string_view kind);
+
 // Refuses a patient who is not in the anticoagulation file.
 void requireRecord(CallContext& ctx, std::int64_t patientId);
 

@@ -236,6 +236,14 @@ Answer logEntry(CallContext& ctx) {
         db.run("DELETE FROM flowsheet_lines WHERE entry_id = ? AND kind = 'complication'",
                r.before.id);
     }
+    // With the entry saved unfinished gone, the next load has nothing to resume.
+    if (r.deletion && r.before.status == "tempsave" &&
+        !db.query("SELECT 1 FROM flowsheet_entries WHERE patient_id = ? AND status = 'tempsave'",
+                  r.patientId)
+             .step()) {
+        db.run("UPDATE ac_records SET status = '' WHERE patient_id = ? AND status = 'TEMPSAVE'",
+               r.patientId);
+    }
     ctx.audit(r.deletion ? "entry deleted" : "entry corrected", r.patientId, logDetail(r));
     tx.commit();
     return Answer::list({"1"});

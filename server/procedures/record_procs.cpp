@@ -75,17 +75,6 @@ Answer indications(CallContext& ctx) {
     return Answer::list(std::move(lines));
 }
 
-std::vector<std::string> recordLines(Database& db, std::int64_t patient, std::string_view kind) {
-    std::vector<std::string> out;
-    auto stmt = db.query("SELECT text FROM record_lines WHERE patient_id = ? AND kind = ? "
-                         "ORDER BY seq",
-                         patient, kind);
-    while (stmt.step()) {
-        out.push_back(stmt.text(0));
-    }
-    return out;
-}
-
 // "TOLV1 ACDATA": six lines; the header is line 4, its piece 19 tells who else holds the lock.
 Answer record(CallContext& ctx) {
     const std::int64_t patient = ctx.patientParam(0);
@@ -131,12 +120,12 @@ Answer record(CallContext& ctx) {
                                            "",
                                            text(r, 16)});
     // Line 6 carries the bridging flag where the other text lines carry their count.
-    const std::string line6 =
-        (r.integer(17) != 0 ? "1" : "0") + linePieces(recordLines(ctx.db(), patient, "bridging"));
+    const std::string line6 = (r.integer(17) != 0 ? "1" : "0") +
+                              linePieces(storedRecordLines(ctx.db(), patient, "bridging"));
     return Answer::list({
-        countedLines(recordLines(ctx.db(), patient, "instructions")),
-        countedLines(recordLines(ctx.db(), patient, "risks")),
-        countedLines(recordLines(ctx.db(), patient, "persons")),
+        countedLines(storedRecordLines(ctx.db(), patient, "instructions")),
+        countedLines(storedRecordLines(ctx.db(), patient, "risks")),
+        countedLines(storedRecordLines(ctx.db(), patient, "persons")),
         header,
         countedLines(reminder ? reminder->lines : std::vector<std::string>{}),
         line6,

@@ -125,6 +125,7 @@ const Registry& procedures() {
         registerNoteProcedures(r);
         registerConsultProcedures(r);
         registerUtilityProcedures(r);
+        registerVisitProcedures(r);
         return r;
     }();
     return registry;

@@ -118,6 +118,7 @@ void registerEncounterProcedures(Registry& registry);
 void registerNoteProcedures(Registry& registry);
 void registerConsultProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);
+void registerVisitProcedures(Registry& registry);
 
 // Runs one call: checks sign-on and context, converts the texts at the wire boundary, and
 // frames the reply. Never throws for anything a client sends.

@@ -36,10 +36,10 @@ bool descriptorsFor(rlim_t connections) {
     return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= needed;
 }
 
-#define REQUIRE_DESCRIPTORS(n)                                                                 \
-    if (!descriptorsFor(n)) {                                                                  \
-        GTEST_SKIP() << "the hard limit of open files is below " << (n) + 200                  \
-                     << "; raise it (ulimit -Hn) to run this attack";                          \
+#define REQUIRE_DESCRIPTORS(n)                                                                     \
+    if (!descriptorsFor(n)) {                                                                      \
+        GTEST_SKIP() << "the hard limit of open files is below " << (n) + 200                      \
+                     << "; raise it (ulimit -Hn) to run this attack";                              \
     }
 
 // What a clinician's start-up reads of patient 101 through the real client: the patient,
@@ -56,6 +56,17 @@ void opensPatient(SiteSession& clinician) {
 void clinicianOpensPatient(int port) {
     SiteSession clinician(port);
     opensPatient(clinician);
+}
+
+// The same where threads of the test are still running: a failure is returned, so they can be
+// joined before it is reported, instead of ending the test program.
+std::string clinicianCannotOpenPatient(int port) {
+    try {
+        clinicianOpensPatient(port);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
 }
 
 std::string from(int third, int fourth) {
@@ -232,18 +243,25 @@ TEST(Attack, DribbledCallsCostTheirBytesAndAreStillAnswered) {
     Crowd dribblers = connect(site.port(), 8, 8, 8, true);
     const std::string call = longCall();
     std::vector<std::thread> senders;
+    std::atomic<int> failedSenders{0};
     for (auto& c : dribblers) {
-        senders.emplace_back([&c, &call] {
-            c->read(); // accept
-            for (std::size_t at = 0; at < call.size(); at += 3) {
-                c->send(std::string_view(call).substr(at, 3));
+        senders.emplace_back([&c, &call, &failedSenders] {
+            try {
+                c->read(); // accept
+                for (std::size_t at = 0; at < call.size(); at += 3) {
+                    c->send(std::string_view(call).substr(at, 3));
+                }
+            } catch (const std::exception&) {
+                ++failedSenders;
             }
         });
     }
-    clinicianOpensPatient(site.port());
+    const std::string clinicianFailure = clinicianCannotOpenPatient(site.port());
     for (std::thread& t : senders) {
         t.join();
     }
+    EXPECT_EQ(clinicianFailure, "") << "the clinician could not sign on beside the dribblers";
+    ASSERT_EQ(failedSenders.load(), 0) << "a dribbled call was cut off";
     for (auto& c : dribblers) {
         EXPECT_EQ(c->read().security, "Remote procedure 'LOCK' doesn't exist on the server.");
     }
@@ -253,30 +271,44 @@ TEST(Attack, GuessersOfOneUserDoNotKeepOthersOut) {
     DemoSite site({}, {}, tolvane::testing::SiteDay::demo,
                   {"--signon-delay-ms", "20", "--signon-max-delay-ms", "100"});
     std::atomic<int> checked{0};
+    std::atomic<int> cutOff{0};
     std::vector<std::thread> guessers;
     for (int i = 0; i < 64; ++i) {
         guessers.emplace_back([&, i] {
-            WireClient c(site.port(), from(9, 1 + i % 4).c_str());
-            c.exchange(connectMessage());
-            for (int guess = 0; guess < 5; ++guess) {
-                const auto answer =
-                    c.call("ZRS AV CODE",
-                           {encipher("BRANDT1234;GUESS#" + std::to_string(i * 5 + guess))})
-                        .lines();
-                checked += answer.at(3) == "Not a valid ACCESS CODE/VERIFY CODE pair." ? 1 : 0;
+            // A guesser the server closes or leaves without an answer has had its tries; a
+            // failure here must not end the test program from inside a thread.
+            try {
+                WireClient c(site.port(), from(9, 1 + i % 4).c_str());
+                c.exchange(connectMessage());
+                for (int guess = 0; guess < 5; ++guess) {
+                    const auto answer =
+                        c.call("ZRS AV CODE",
+                               {encipher("BRANDT1234;GUESS#" + std::to_string(i * 5 + guess))})
+                            .lines();
+                    checked += answer.size() > 3 &&
+                                       answer[3] == "Not a valid ACCESS CODE/VERIFY CODE pair."
+                                   ? 1
+                                   : 0;
+                }
+            } catch (const std::exception&) {
+                ++cutOff;
             }
         });
     }
-    clinicianOpensPatient(site.port());
+    const std::string clinicianFailure = clinicianCannotOpenPatient(site.port());
     for (std::thread& t : guessers) {
         t.join();
     }
-    EXPECT_LE(checked.load(), 10) << "the default limit of tries per user";
+    EXPECT_EQ(clinicianFailure, "") << "the clinician could not sign on beside the guessers";
+    EXPECT_LE(checked.load(), 10) << "the default limit of tries per user (" << cutOff.load()
+                                  << " guessers were cut off)";
     // The right codes are turned away too, so a guess that hit them learns nothing.
     WireClient brandt(site.port(), "127.0.10.1");
     brandt.exchange(connectMessage());
-    EXPECT_NE(brandt.call("ZRS AV CODE", {encipher("BRANDT1234;NURSING#1")}).lines().at(3).find(
-                  "is locked"),
+    EXPECT_NE(brandt.call("ZRS AV CODE", {encipher("BRANDT1234;NURSING#1")})
+                  .lines()
+                  .at(3)
+                  .find("is locked"),
               std::string::npos);
 }
 

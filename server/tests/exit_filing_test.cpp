@@ -83,9 +83,9 @@ TEST_F(ExitFiling, OrderRefusalsSayWhyAndStoreNothing) {
     }
     // A record another user has open, or nobody, and a patient who does not exist.
     EXPECT_EQ(anna.lines("TOLV ORDER", {"12", "2", "1", "1", "03/24/2026"}),
-              Lines{"0^The record is in use by TEST,BEN; nothing was filed."});
+              Lines{"0^The record is in use by TEST,BEN."});
     EXPECT_EQ(ben.lines("TOLV ORDER", {"10", "2", "1", "1", "03/24/2026"}),
-              Lines{"0^The record is in use by TEST,ANNA; nothing was filed."});
+              Lines{"0^The record is in use by TEST,ANNA."});
     EXPECT_TRUE(anna.call("TOLV ORDER", {"99", "2", "1", "1", "03/24/2026"}).serverError());
     EXPECT_EQ(count("SELECT count(*) FROM orders"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'order placed'"), 0);
@@ -187,7 +187,7 @@ TEST_F(ExitFiling, EncounterRefusalsSayWhyAndStoreNothing) {
                                                   "", "^"})
                         .at(0),
                     2),
-              "The record is in use by TEST,BEN; nothing was filed.");
+              "The record is in use by TEST,BEN.");
     EXPECT_EQ(count("SELECT count(*) FROM encounters"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'encounter filed'"), 0);
 }

@@ -72,7 +72,7 @@ TEST_F(Filing, ReminderRefusalsChangeNothing) {
         EXPECT_TRUE(anna.call("TOLV2 REMIND", r.params).serverError()) << r.who;
     }
     EXPECT_EQ(anna.lines("TOLV2 REMIND", {"12", "03/24/2026", "Text"}),
-              Lines{"0^The record is in use by TEST,BEN; nothing was filed."});
+              Lines{"0^The record is in use by TEST,BEN."});
     EXPECT_EQ(reminderOf(anna, "10").second, "03/10/2026");
     EXPECT_EQ(count("SELECT count(*) FROM reminders WHERE patient_id IN (11, 12)"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action LIKE 'reminder%'"), 0);
@@ -294,12 +294,11 @@ TEST_F(Filing, ACorrectionIsFiledOnlyUnderTheCallersLock) {
         const char* answer;
     } refused[] = {
         {"another user corrects the record Anna has open", "", ben, bens,
-         "0^The record is in use by TEST,ANNA; nothing was filed."},
+         "0^The record is in use by TEST,ANNA."},
         {"the lock went to another user", "UPDATE record_locks SET user_id = 2", anna, annas,
-         "0^The record is in use by TEST,BEN; nothing was filed."},
+         "0^The record is in use by TEST,BEN."},
         {"nobody holds the lock", "DELETE FROM record_locks", anna, annas,
-         "0^Nobody holds the lock on this record; open the patient again before filing. "
-         "Nothing was filed."},
+         "0^Nobody holds the lock on this record; open the patient again before filing."},
     };
     const char* annaHoldsIt = "DELETE FROM record_locks WHERE patient_id = 10; "
                               "INSERT INTO record_locks VALUES (10, 1, '2026-03-10T08:00')";
@@ -335,7 +334,7 @@ TEST_F(Filing, ANewPatientsRecordIsLockedByWhoeverEntersIt) {
         lockNewRecord(asBen, kPatientNew);
         ADD_FAILURE() << "Ben took the lock Anna holds";
     } catch (const FilingRefusal& refusal) {
-        EXPECT_STREQ(refusal.what(), "The record is in use by TEST,ANNA; nothing was filed.");
+        EXPECT_STREQ(refusal.what(), "The record is in use by TEST,ANNA.");
     }
     EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'lock' AND patient_id = 11"), 1);
 

@@ -110,4 +110,10 @@ std::function<QStringList(const QString&, const QStringList&)> SiteSession::remo
     };
 }
 
+std::string StoreText(const DemoSite& site, const std::string& sql) {
+    server::Database db(site.store(), server::Database::Mode::OpenExisting);
+    auto stmt = db.prepare(sql);
+    return stmt.step() ? stmt.text(0) : std::string("(no row)");
+}
+
 } // namespace tolvane::testing

@@ -55,6 +55,11 @@ private:
     std::unique_ptr<server::testing::ServerProcess> m_server;
 };
 
+// Runs sql on the site's store beside the server (a look at what a call left behind, or a
+// change a test makes to the site) and gives the first column of its first row, as text;
+// "(no row)" when there is none.
+std::string StoreText(const DemoSite& site, const std::string& sql);
+
 // A broker signed on to the site and in the anticoagulation context; its calls carry literal
 // parameters, and the procedures called are recorded in order.
 class SiteSession {

@@ -25,29 +25,11 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace tolvane;
 using namespace tolvane::testing;
 
 namespace {
-
-// The first column of the first row the query finds in the site's store; "(no row)" if none.
-std::string StoreText(const DemoSite& site, const char* sql) {
-    sqlite3* db = nullptr;
-    std::string out = "(no row)";
-    if (sqlite3_open_v2(site.store().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW) {
-            const auto* text = sqlite3_column_text(stmt, 0);
-            out = text ? reinterpret_cast<const char*>(text) : "";
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return out;
-}
 
 class ExitTabSite : public ::testing::Test {
 protected:

@@ -123,8 +123,8 @@ TEST_F(PreferencesTest, LoadShowsTheRecord) {
     EXPECT_TRUE(box("ckbBridging")->isChecked());
     EXPECT_TRUE(shown("ckbBridgeComments"));
     EXPECT_FALSE(shown("ckbNoStop"));
-    // Save/Exit comes with the visit's completion.
-    EXPECT_FALSE(w->find<QPushButton>("btnSExit")->isEnabled());
+    // Save/Exit files the record alone.
+    EXPECT_TRUE(w->find<QPushButton>("btnSExit")->isEnabled());
     // Loaded memos count as edited: they are filed back.
     EXPECT_TRUE(record().standing.specialInstructions.edited);
     EXPECT_TRUE(record().standing.risks.edited);

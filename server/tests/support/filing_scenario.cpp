@@ -1,5 +1,6 @@
 #include "support/filing_scenario.h"
 
+#include "procedures/fields.h"
 #include "protocol/cipher.h"
 #include "store/database.h"
 #include "support/in_process.h"
@@ -84,9 +85,11 @@ std::string oldestEntry(const std::vector<std::string>& history) {
 } // namespace
 
 const std::vector<std::string>& scenarioFilings() {
+    // In the order runFilings makes them.
     static const std::vector<std::string> names = {
-        "TOLV1 LOCK",     "TOLV1 LOG",         "TOLV2 REMIND",    "TOLV3 COMPENT", "TOLV ORDER",
-        "TOLVX HARLOSET", "DNX CREATE RECORD", "DNX SIGN RECORD", "TOLV1 UNLOCK"};
+        "TOLV1 LOCK",        "TOLV1 LOG",       "TOLV2 REMIND",   "TOLV3 COMPENT",
+        "TOLVX HARLOSET",    "TOLV1 ADDTOP",    "TOLV1 COMPTEST", "TOLV ORDER",
+        "DNX CREATE RECORD", "DNX SIGN RECORD", "TOLV1 UNLOCK"};
     return names;
 }
 
@@ -120,6 +123,9 @@ FilingRun runFilings(int port, int cycle, const Clinician& who) {
         std::string note;
         size_t i = 0;
         auto file = [&](const std::string& name, const std::vector<WireParam>& params) {
+            if (i >= scenarioFilings().size() || scenarioFilings()[i] != name) {
+                throw std::logic_error(name + " is not the next filing of scenarioFilings()");
+            }
             run.answers[i] = Answered::noAnswer;
             const Reply reply = c.call(name, params);
             run.replies[i] = reply.security + reply.data.substr(0, reply.data.find('\r'));
@@ -131,17 +137,58 @@ FilingRun runFilings(int port, int cycle, const Clinician& who) {
         file("TOLV2 REMIND", {kPatient, "03/20/2026", tag("Reminder", cycle)});
         file("TOLV3 COMPENT",
              {kPatient, kUser, "10", "Minor Bleed^" + tag("Complication", cycle), "03/10/2026"});
-        file("TOLV ORDER", {kPatient, kUser, "1", "1", "03/24/2026"});
+
         file("TOLVX HARLOSET",
              {kPatient, kUser + "|EV|99212|427.31|^SC~1^AO~^IR~^EC~^MST~^HNC~^CV~^SHAD~", "1",
               visit, "A", "Atrial fibrillation", "^"});
+        // The completion: the record with instructions of the cycle, then the visit.
+        file("TOLV1 ADDTOP", {ListParam{{{"0", kPatient},
+                                         {"1", joinPieces({kPatient,
+                                                           "2.0-3.0",
+                                                           "Atrial fibrillation=427.31",
+                                                           "03/24/2026@8:30 AM",
+                                                           "01/05/2025",
+                                                           "",
+                                                           "365",
+                                                           "Y",
+                                                           "01/04/2025",
+                                                           "0",
+                                                           "1",
+                                                           "0",
+                                                           "",
+                                                           "0",
+                                                           "",
+                                                           kUser,
+                                                           "",
+                                                           "",
+                                                           "0",
+                                                           "0"})},
+                                         {"2", tag("Instructions", cycle)},
+                                         {"3", ""},
+                                         {"4", ""},
+                                         {"5", ""},
+                                         {"6", "0"},
+                                         {"7", ""}}}});
+        file("TOLV1 COMPTEST",
+             {ListParam{{{"0", kPatient},
+                         {"1", joinPieces({"03/10/2026", "", "2.4", "NerithMC", "5", "32.5",
+                                           "5|5|5|5|5|5|2.5", "In clinic", "", kUser,
+                                           "Atrial fibrillation", "2.0-3.0", "1"})},
+                         {"2", "SAVE"},
+                         {"3", "^1^^"},
+                         {"4", ""},
+                         {"5", "1"},
+                         {"6", tag("Visit", cycle)},
+                         {"7", "0"},
+                         {"8", ""}}}});
+        file("TOLV ORDER", {kPatient, kUser, "1", "1", "03/24/2026"});
         ListParam text{{{"\"TEXT\",1,0", tag("Note", cycle)}}};
         note =
             file("DNX CREATE RECORD", {kPatient, "2", "", "", "", text, "1;" + visit + ";A"}).data;
         file("DNX SIGN RECORD", {piece(note, 1), encipherCode(who.signature, 3, 11)});
         file("TOLV1 UNLOCK", {kPatient});
         c.send(byeMessage());
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
         // The connection broke: the filing under way stays without an answer.
     }
     return run;
@@ -157,6 +204,9 @@ StoreBaseline takeBaseline(Database& db) {
     b.notesAudited = number(db, "SELECT count(*) FROM audit WHERE action = 'note created'");
     b.signedNotes = number(db, "SELECT count(*) FROM notes WHERE status = 'signed'");
     b.signaturesAudited = number(db, "SELECT count(*) FROM audit WHERE action = 'note signed'");
+    b.visits = number(db, "SELECT count(*) FROM flowsheet_lines WHERE kind = 'comment' AND text "
+                          "LIKE 'Visit of cycle %'");
+    b.visitsAudited = number(db, "SELECT count(*) FROM audit WHERE action = 'visit filed'");
     return b;
 }
 
@@ -178,6 +228,7 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
     same("notes", now.notes - b.notes, now.notesAudited - b.notesAudited);
     same("signed notes", now.signedNotes - b.signedNotes,
          now.signaturesAudited - b.signaturesAudited);
+    same("visits", now.visits - b.visits, now.visitsAudited - b.visitsAudited);
 
     std::set<std::string> patients;
     long filedOrders = 0, filedEncounters = 0, filedNotes = 0, filedSignatures = 0;
@@ -222,6 +273,14 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
                     number(db, "SELECT count(*) FROM audit WHERE action = 'reminder set' AND "
                                "detail LIKE '%-> [\"" +
                                    tag("Reminder", run.cycle) + "\"]'") == 1);
+        mustBeThere("TOLV1 COMPTEST",
+                    number(db, "SELECT count(*) FROM flowsheet_lines WHERE kind = 'comment' AND "
+                               "text = '" +
+                                   tag("Visit", run.cycle) + "'") == 1);
+        mustBeThere("TOLV1 ADDTOP",
+                    number(db, "SELECT count(*) FROM audit WHERE action = 'record filed' AND "
+                               "detail LIKE '%-> [\"" +
+                                   tag("Instructions", run.cycle) + "\"]%'") == 1);
         filedOrders += answer("TOLV ORDER") == Answered::filed;
         filedEncounters += answer("TOLVX HARLOSET") == Answered::filed;
         filedNotes += answer("DNX CREATE RECORD") == Answered::filed;
@@ -266,6 +325,19 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
                 problems.push_back("corrected comments \"" + current + "\" of patient " + p +
                                    " are not the last audited ones");
             }
+        }
+        // The instructions are those of the last record filed with instructions.
+        const std::string instructions = textOf(
+            db, "SELECT text FROM record_lines WHERE kind = 'instructions' AND patient_id = " + p +
+                    " ORDER BY seq LIMIT 1");
+        const std::string recordAudit = textOf(
+            db, "SELECT detail FROM audit WHERE action = 'record filed' AND patient_id = " + p +
+                    " AND detail LIKE '%-> [\"Instructions of cycle %' ORDER BY id DESC "
+                    "LIMIT 1");
+        if (!recordAudit.empty() &&
+            recordAudit.find("-> [" + quotedText(instructions) + "]") == std::string::npos) {
+            problems.push_back("instructions \"" + instructions + "\" of patient " + p +
+                               " are not the last audited ones");
         }
         // The lock is held exactly when the last lock or unlock audited says so.
         const std::string lastLock =

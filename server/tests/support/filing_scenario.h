@@ -58,6 +58,7 @@ struct StoreBaseline {
     long encounters = 0, encountersAudited = 0;
     long notes = 0, notesAudited = 0;
     long signedNotes = 0, signaturesAudited = 0;
+    long visits = 0, visitsAudited = 0;
 };
 StoreBaseline takeBaseline(Database& db);
 std::vector<std::string> storeProblems(Database& db, const StoreBaseline& baseline,

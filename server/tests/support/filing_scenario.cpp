@@ -265,22 +265,19 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
             }
         };
         mustBeThere("TOLV3 COMPENT", lines == 1);
-        mustBeThere("TOLV1 LOG",
-                    number(db, "SELECT count(*) FROM audit WHERE action = 'entry corrected' AND "
-                               "detail LIKE '%-> [\"" +
-                                   tag("Corrected", run.cycle) + "\"]%'") == 1);
-        mustBeThere("TOLV2 REMIND",
-                    number(db, "SELECT count(*) FROM audit WHERE action = 'reminder set' AND "
-                               "detail LIKE '%-> [\"" +
-                                   tag("Reminder", run.cycle) + "\"]'") == 1);
+        // Whether an audit row of the action tells that a value became the cycle's text.
+        const auto auditedAs = [&](const char* action, const char* what) {
+            return number(db, std::string("SELECT count(*) FROM audit WHERE action = '") + action +
+                                  "' AND detail LIKE '%-> [\"" + tag(what, run.cycle) + "\"]%'") ==
+                   1;
+        };
+        mustBeThere("TOLV1 LOG", auditedAs("entry corrected", "Corrected"));
+        mustBeThere("TOLV2 REMIND", auditedAs("reminder set", "Reminder"));
+        mustBeThere("TOLV1 ADDTOP", auditedAs("record filed", "Instructions"));
         mustBeThere("TOLV1 COMPTEST",
                     number(db, "SELECT count(*) FROM flowsheet_lines WHERE kind = 'comment' AND "
                                "text = '" +
                                    tag("Visit", run.cycle) + "'") == 1);
-        mustBeThere("TOLV1 ADDTOP",
-                    number(db, "SELECT count(*) FROM audit WHERE action = 'record filed' AND "
-                               "detail LIKE '%-> [\"" +
-                                   tag("Instructions", run.cycle) + "\"]%'") == 1);
         filedOrders += answer("TOLV ORDER") == Answered::filed;
         filedEncounters += answer("TOLVX HARLOSET") == Answered::filed;
         filedNotes += answer("DNX CREATE RECORD") == Answered::filed;

@@ -25,4 +25,9 @@ std::string RunFolder() {
     return folder ? folder : "";
 }
 
+std::string Canary(const char* which, const std::string& fallback) {
+    const char* given = std::getenv((std::string("TOLVANE_CANARY_") + which).c_str());
+    return given && *given ? given : fallback;
+}
+
 } // namespace tolvane::reliability

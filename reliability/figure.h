@@ -23,4 +23,8 @@ void Report(std::string_view name, const std::string& figure, bool pass);
 // scan finds them; empty when none is set.
 std::string RunFolder();
 
+// The suite's canary code (TOLVANE_CANARY_ACCESS, _VERIFY, _SIGNATURE) for drivers that make
+// users, so that the run's secret scan looks for them; fallback when the suite gives none.
+std::string Canary(const char* which, const std::string& fallback);
+
 } // namespace tolvane::reliability

@@ -69,9 +69,9 @@ std::vector<Clinician> makeSite(Database& db, int clinicians) {
     Transaction tx(db);
     for (int i = 0; i < clinicians; ++i) {
         Clinician c;
-        c.access = "LOADCLIN" + std::to_string(i);
-        c.verify = "LOADVERIFY#" + std::to_string(i);
-        c.signature = "LOADSIGN" + std::to_string(i);
+        c.access = reliability::Canary("ACCESS", "LOADCLIN") + std::to_string(i);
+        c.verify = reliability::Canary("VERIFY", "LOADVERIFY#") + std::to_string(i);
+        c.signature = reliability::Canary("SIGNATURE", "LOADSIGN") + std::to_string(i);
         c.patient = std::to_string(kFirstPatient + i);
         c.address = "127.0.2." + std::to_string(1 + i);
         const std::int64_t id = addUser(db, {"LOAD,CLINICIAN " + std::to_string(i),

@@ -45,9 +45,16 @@ Canaries MakeCanaries() {
         return prefix + std::to_string(QRandomGenerator::global()->bounded(100000, 999999)) +
                suffix;
     };
-    return {pick("TOLVANE_CANARY_ACCESS", "CANARYAC", ""),
-            pick("TOLVANE_CANARY_VERIFY", "CANARYVE", "#1"),
-            pick("TOLVANE_CANARY_SIGNATURE", "CANARYSI", "")};
+    Canaries canaries{pick("TOLVANE_CANARY_ACCESS", "CANARYAC", ""),
+                      pick("TOLVANE_CANARY_VERIFY", "CANARYVE", "#1"),
+                      pick("TOLVANE_CANARY_SIGNATURE", "CANARYSI", "")};
+    // The programs this test starts get the codes only the way a site gives them, not in their
+    // environment (which a core dump holds).
+    for (const char* variable :
+         {"TOLVANE_CANARY_ACCESS", "TOLVANE_CANARY_VERIFY", "TOLVANE_CANARY_SIGNATURE"}) {
+        qunsetenv(variable);
+    }
+    return canaries;
 }
 
 // The ways a code could lie in a file: as typed, in small letters, and as UTF-16 (a Qt text

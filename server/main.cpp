@@ -1,10 +1,15 @@
 // mondrel-sim: the stand-in hospital server and its administration commands.
+#include "net/config.h"
+#include "net/log.h"
 #include "net/server.h"
 #include "procedures/signon_guard.h"
 #include "store/credentials.h"
 #include "store/demo_seed.h"
+#include "store/maintenance.h"
+#include "store/schema.h"
 #include "store/store.h"
 #include "store/users.h"
+#include "tolvane/project_version.h"
 
 #include <algorithm>
 #include <csignal>
@@ -36,6 +41,8 @@ procedures of the anticoagulation clinic, with its data in one SQLite file.
 commands:
   serve           run the server
   init            create an empty database (no users, no patients)
+  backup          write a consistent copy of the database, also while the server runs
+  check           check the database's integrity and schema version
   seed-demo       create a database with the demo clinics, users and patients
   select-patient  make a patient a user's current patient
   add-user        add a user; the codes are read from a prompt or standard input
@@ -45,19 +52,52 @@ commands:
   list-users      list the users with their keys and options
   unlock-signon   lift the sign-on lock-out of a user or a client address
 
-"mondrel-sim COMMAND --help" explains one command.
+"mondrel-sim COMMAND --help" explains one command; "mondrel-sim --version" prints the
+version. Every command takes --config FILE: the settings of a config file (as "serve --help"
+describes), which options given on the command line override.
 )";
 
 const std::map<std::string, std::string> kHelp = {
-    {"serve", R"(usage: mondrel-sim serve --db FILE [--bind ADDRESS] [--port N] [--today YYYY-MM-DD]
-                        [--server-timeout SECONDS] [--LIMIT VALUE ...]
+    {"serve", R"(usage: mondrel-sim serve [--config FILE] --db FILE [--bind ADDRESS] [--port N]
+                        [--log FILE] [--today YYYY-MM-DD] [--server-timeout SECONDS]
+                        [--LIMIT VALUE ...]
 
 Listens for Tolvane and qzk-call on ADDRESS (default 127.0.0.1, loopback only) and port N
 (default 9200; 0 takes a free port, which is printed). --today fixes the server's date so
 runs are repeatable. --server-timeout (default 180) is how long a connection may stay silent
-between messages; the client's keep-alive runs at 45 per cent of it. Stop with Ctrl-C.
+between messages; the client's keep-alive runs at 45 per cent of it.
+
+The log goes to standard error, or to the end of the file --log names, one line an event:
+  TIME conn=N user=N proc="NAME" outcome=WORD ms=N.N   (each remote procedure call)
+  TIME conn=N user=N event="TEXT"                       (everything else)
+with "-" for no connection or no user. The outcome is answered, refused, declined (a filing
+answered "0^reason"), failed (an error the user is shown) or error (a fault of the server).
+Parameter values are never logged.
+
+SIGTERM or Ctrl-C stops the server cleanly: calls being answered finish, the write-ahead log
+is checkpointed into the database, and the exit status is 0.
+
+--config FILE reads settings from FILE, one "NAME = VALUE" a line (# starts a comment), NAME
+being any option of this command without its dashes: db, bind, port, log, today,
+server-timeout and the limits. Options on the command line override the file; relative
+paths in the file are relative to its folder. A line that cannot be read is refused with
+its line number.
 
 Limits (--NAME VALUE; the default in brackets):
+)"},
+    {"backup", R"(usage: mondrel-sim backup --db FILE --to COPY [--replace]
+
+Writes a consistent copy of the database to COPY with SQLite's online backup, also while the
+server runs: the copy holds every filing committed before the backup began, and nothing
+half-way. The copy is a single file, readable by its owner only, checked before it is put in
+place. Refuses an existing COPY unless --replace is given.
+)"},
+    {"check", R"(usage: mondrel-sim check --db FILE
+
+Runs SQLite's integrity check and foreign key check on the database and reads its schema
+version. Prints what it found; the exit status is 0 when the database is sound and 1 when it
+has a fault (a damaged page or index, rows that refer to missing rows, a schema newer than
+this build, no sign-on settings).
 )"},
     {"init", R"(usage: mondrel-sim init --db FILE
 
@@ -120,6 +160,8 @@ forgets those failures, so the next sign-on is tried at once. Works while the se
 
 struct Args {
     std::map<std::string, std::string> options;
+    // Where a value that came from a config file stands ("FILE line N").
+    std::map<std::string, std::string> origins;
     std::vector<std::string> positional;
     bool help = false;
 
@@ -134,6 +176,29 @@ struct Args {
         throw UsageError("missing --" + name);
     }
     bool flag(const std::string& name) const { return options.count(name) > 0; }
+
+    // Refuses the value of a setting, naming the option or the config file's line.
+    [[noreturn]] void invalid(const std::string& name, const std::string& problem) const {
+        if (const auto it = origins.find(name); it != origins.end()) {
+            throw ConfigError(it->second + ": " + name + " " + problem);
+        }
+        throw UsageError("--" + name + " " + problem);
+    }
+    std::optional<int> integer(const std::string& name) const {
+        const auto text = get(name);
+        if (!text) {
+            return std::nullopt;
+        }
+        try {
+            std::size_t used = 0;
+            const int value = std::stoi(*text, &used);
+            if (used == text->size()) {
+                return value;
+            }
+        } catch (const std::exception&) {
+        }
+        invalid(name, "must be a whole number, not \"" + *text + "\"");
+    }
 };
 
 Args parseArgs(int argc, char** argv, const std::vector<std::string>& flags,
@@ -175,16 +240,10 @@ Args parseArgs(int argc, char** argv, const std::vector<std::string>& flags,
     return args;
 }
 
-int number(const std::string& text, const std::string& what) {
-    try {
-        std::size_t used = 0;
-        const int value = std::stoi(text, &used);
-        if (used == text.size()) {
-            return value;
-        }
-    } catch (const std::exception&) {
-    }
-    throw UsageError(what + " must be a whole number, not \"" + text + "\"");
+// A setting that must be given.
+int requiredInteger(const Args& args, const std::string& name) {
+    args.require(name);
+    return *args.integer(name);
 }
 
 std::optional<Date> todayOption(const Args& args) {
@@ -194,9 +253,49 @@ std::optional<Date> todayOption(const Args& args) {
     }
     const auto date = parseIsoDate(*text);
     if (!date) {
-        throw UsageError("--today must be a date as YYYY-MM-DD, not \"" + *text + "\"");
+        args.invalid("today", "must be a date as YYYY-MM-DD, not \"" + *text + "\"");
     }
     return date;
+}
+
+// Takes the settings of the config file that the command line does not give. Paths in the
+// file are relative to its folder, so the file means the same from any working folder.
+void applyConfigFile(Args& args, const std::vector<std::string>& known) {
+    const auto path = args.get("config");
+    if (!path) {
+        return;
+    }
+    std::vector<std::string> settable;
+    for (const std::string& name : known) {
+        if (name != "config") {
+            settable.push_back(name);
+        }
+    }
+    const ConfigFile file = readConfigFile(*path, settable);
+    const std::filesystem::path folder = std::filesystem::absolute(*path).parent_path();
+    for (const ConfigSetting& setting : file.settings) {
+        if (args.options.count(setting.name) > 0) {
+            continue;
+        }
+        std::string value = setting.value;
+        if ((setting.name == "db" || setting.name == "log") && !value.empty() &&
+            std::filesystem::path(value).is_relative()) {
+            value = (folder / value).string();
+        }
+        args.options[setting.name] = value;
+        args.origins[setting.name] = file.path + " line " + std::to_string(setting.line);
+    }
+}
+
+// The folder the demo clinics name for their letters: an installed program's is the
+// share/tolvane/reports folder of its prefix; a program in the build tree uses the source's.
+std::string defaultReportFolder() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && program.parent_path().filename() == "bin") {
+        return (program.parent_path().parent_path() / "share" / "tolvane" / "reports").string();
+    }
+    return TOLVANE_SOURCE_REPORTS;
 }
 
 std::vector<std::string> commaList(const std::string& text) {
@@ -239,7 +338,7 @@ std::string readSecret(const std::string& prompt, bool optional = false) {
 }
 
 std::int64_t userOption(Database& db, const Args& args) {
-    const int id = number(args.require("user"), "--user");
+    const int id = requiredInteger(args, "user");
     if (!findUser(db, id)) {
         throw std::runtime_error("there is no user " + std::to_string(id));
     }
@@ -287,24 +386,27 @@ void raiseDescriptorLimit() {
 int serve(const Args& args) {
     ServeOptions options;
     for (const NamedLimit& limit : namedLimits()) {
-        if (const auto value = args.get(std::string(limit.name))) {
+        const std::string name(limit.name);
+        if (const auto value = args.get(name)) {
             if (const std::string problem = setLimit(options.settings.limits, limit.name, *value);
                 !problem.empty()) {
-                throw UsageError(problem);
+                args.invalid(name, problem);
             }
         }
     }
     options.dbPath = args.require("db");
     options.bindAddress = args.get("bind").value_or("127.0.0.1");
-    options.port = number(args.get("port").value_or("9200"), "--port");
+    options.port = args.integer("port").value_or(9200);
     options.settings.today = todayOption(args);
-    options.settings.serverTimeout =
-        number(args.get("server-timeout").value_or("180"), "--server-timeout");
+    options.settings.serverTimeout = args.integer("server-timeout").value_or(180);
     if (options.port < 0 || options.port > 65535) {
-        throw UsageError("--port must lie between 0 and 65535");
+        args.invalid("port", "must lie between 0 and 65535");
     }
     if (options.settings.serverTimeout < 1) {
-        throw UsageError("--server-timeout must be at least 1 second");
+        args.invalid("server-timeout", "must be at least 1 second");
+    }
+    if (const auto log = args.get("log")) {
+        setLogFile(*log);
     }
     openStore(options.dbPath); // fails here, clearly, rather than on the first connection
     raiseDescriptorLimit();
@@ -315,12 +417,62 @@ int serve(const Args& args) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
-    std::printf("mondrel-sim listening on %s:%d (database %s)\n", options.bindAddress.c_str(),
-                server.port(), options.dbPath.c_str());
+    const std::string where = options.bindAddress + ":" + std::to_string(server.port());
+    logLine("mondrel-sim " + std::string(tolvane::kProjectVersion) + " listening on " + where +
+            " (database " + options.dbPath + ")");
+    std::printf("mondrel-sim listening on %s (database %s)\n", where.c_str(),
+                options.dbPath.c_str());
     std::fflush(stdout);
     server.serve();
     g_server = nullptr;
+    // Every job has ended: the log can be folded into the store, so a copy of the file alone
+    // is complete.
+    try {
+        if (!checkpointStore(options.dbPath)) {
+            logLine("the write-ahead log could not be checkpointed; it is replayed at the next "
+                    "start");
+        }
+    } catch (const StoreError& e) {
+        logLine(std::string("the write-ahead log could not be checkpointed: ") + e.what());
+    }
+    logLine("stopped");
     std::printf("mondrel-sim stopped\n");
+    return 0;
+}
+
+int backupCommand(const Args& args) {
+    const std::string from = args.require("db");
+    const std::string to = args.require("to");
+    const BackupResult result = backupStore(from, to, args.flag("replace"));
+    std::printf("backup of %s written to %s (%lld pages, schema %d)\n", from.c_str(), to.c_str(),
+                result.pages, result.schema);
+    return 0;
+}
+
+int checkCommand(const Args& args) {
+    const std::string path = args.require("db");
+    const StoreCheck check = checkStore(path);
+    std::printf("database: %s\n", path.c_str());
+    std::printf("integrity: %s\n",
+                check.integrity.size() == 1 && check.integrity.front() == "ok" ? "ok" : "FAULTS");
+    std::printf("foreign keys: %s\n",
+                check.foreignKeyFaults == 0
+                    ? "ok"
+                    : (std::to_string(check.foreignKeyFaults) + " fault(s)").c_str());
+    std::printf("schema: %d (this build writes %d%s)\n", check.schema, check.buildSchema,
+                check.schema > 0 && check.schema < check.buildSchema
+                    ? "; serve migrates the file when it opens it"
+                    : "");
+    const std::vector<std::string> faults = check.faults();
+    for (const std::string& fault : faults) {
+        std::printf("fault: %s\n", fault.c_str());
+    }
+    if (!faults.empty()) {
+        std::fprintf(stderr, "mondrel-sim check: %s has %zu fault(s)\n", path.c_str(),
+                     faults.size());
+        return 1;
+    }
+    std::printf("the database is sound\n");
     return 0;
 }
 
@@ -351,7 +503,7 @@ int seedDemoCommand(const Args& args) {
         }
     }
     options.today = todayOption(args).value_or(Clock().today());
-    options.reportFolder = args.get("reports").value_or(TOLVANE_SOURCE_REPORTS);
+    options.reportFolder = args.get("reports").value_or(defaultReportFolder());
     if (args.flag("replace")) {
         for (const char* suffix : {"", "-wal", "-shm"}) {
             std::filesystem::remove(path + suffix);
@@ -367,7 +519,7 @@ int seedDemoCommand(const Args& args) {
 int selectPatient(const Args& args) {
     auto db = openStore(args.require("db"));
     const std::int64_t user = userOption(*db, args);
-    const int patient = number(args.require("patient"), "--patient");
+    const int patient = requiredInteger(args, "patient");
     if (patient == 0) {
         db->run("UPDATE users SET current_patient_id = NULL WHERE id = ?", user);
         std::printf("user %lld has no current patient\n", static_cast<long long>(user));
@@ -505,37 +657,57 @@ int unlockSignOn(const Args& args) {
     return 0;
 }
 
+// The settings of serve: its options, and the names a config file may set.
+std::vector<std::string> serveSettings() {
+    std::vector<std::string> names = {"config", "db",    "bind",          "port",
+                                      "log",    "today", "server-timeout"};
+    for (const NamedLimit& limit : namedLimits()) {
+        names.emplace_back(limit.name);
+    }
+    return names;
+}
+
+Args commandArgs(const std::string& command, int argc, char** argv) {
+    const auto with = [](std::vector<std::string> names) {
+        names.insert(names.begin(), {"config", "db"});
+        return names;
+    };
+    if (command == "serve") {
+        return parseArgs(argc, argv, {}, serveSettings());
+    }
+    if (command == "seed-demo") {
+        return parseArgs(argc, argv, {"replace"}, with({"reports", "today", "variant"}));
+    }
+    if (command == "backup") {
+        return parseArgs(argc, argv, {"replace"}, with({"to"}));
+    }
+    if (command == "select-patient") {
+        return parseArgs(argc, argv, {}, with({"user", "patient"}));
+    }
+    if (command == "add-user") {
+        return parseArgs(
+            argc, argv, {"keep-verify"},
+            with({"name", "full-name", "title", "service", "keys", "options", "divisions"}));
+    }
+    if (command == "set-codes") {
+        return parseArgs(argc, argv, {"signature", "keep-verify"}, with({"user"}));
+    }
+    if (command == "set-keys" || command == "set-options") {
+        return parseArgs(argc, argv, {}, with({"user"}));
+    }
+    if (command == "unlock-signon") {
+        return parseArgs(argc, argv, {}, with({"user", "address"}));
+    }
+    return parseArgs(argc, argv, {}, with({}));
+}
+
 int runCommand(const std::string& command, int argc, char** argv) {
-    const Args args = [&] {
-        if (command == "serve") {
-            std::vector<std::string> valued = {"db", "bind", "port", "today", "server-timeout"};
-            for (const NamedLimit& limit : namedLimits()) {
-                valued.emplace_back(limit.name);
-            }
-            return parseArgs(argc, argv, {}, valued);
-        }
-        if (command == "seed-demo") {
-            return parseArgs(argc, argv, {"replace"}, {"db", "reports", "today", "variant"});
-        }
-        if (command == "select-patient") {
-            return parseArgs(argc, argv, {}, {"db", "user", "patient"});
-        }
-        if (command == "add-user") {
-            return parseArgs(
-                argc, argv, {"keep-verify"},
-                {"db", "name", "full-name", "title", "service", "keys", "options", "divisions"});
-        }
-        if (command == "set-codes") {
-            return parseArgs(argc, argv, {"signature", "keep-verify"}, {"db", "user"});
-        }
-        if (command == "set-keys" || command == "set-options") {
-            return parseArgs(argc, argv, {}, {"db", "user"});
-        }
-        if (command == "unlock-signon") {
-            return parseArgs(argc, argv, {}, {"db", "user", "address"});
-        }
-        return parseArgs(argc, argv, {}, {"db"});
-    }();
+    Args args = commandArgs(command, argc, argv);
+    if (!args.help) {
+        // Every command reads the config file a service uses, so an administrator's command
+        // finds the same database as the running server.
+        applyConfigFile(args, serveSettings());
+    }
     if (args.help) {
         std::printf("%s", helpText(command).c_str());
         return 0;
@@ -548,6 +720,12 @@ int runCommand(const std::string& command, int argc, char** argv) {
     }
     if (command == "init") {
         return init(args);
+    }
+    if (command == "backup") {
+        return backupCommand(args);
+    }
+    if (command == "check") {
+        return checkCommand(args);
     }
     if (command == "seed-demo") {
         return seedDemoCommand(args);
@@ -582,6 +760,10 @@ int main(int argc, char** argv) {
         std::printf("%s", kOverview);
         return 0;
     }
+    if (std::string(argv[1]) == "--version") {
+        std::printf("mondrel-sim %s\n", tolvane::kProjectVersion);
+        return 0;
+    }
     const std::string command = argv[1];
     if (kHelp.count(command) == 0) {
         std::fprintf(stderr, "mondrel-sim: unknown command \"%s\"\n\n%s", command.c_str(),
@@ -593,6 +775,9 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "mondrel-sim %s: %s\n\n%s", command.c_str(), e.what(),
                      helpText(command).c_str());
+        return 2;
+    } catch (const ConfigError& e) {
+        std::fprintf(stderr, "mondrel-sim %s: %s\n", command.c_str(), e.what());
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mondrel-sim %s: %s\n", command.c_str(), e.what());

@@ -205,6 +205,7 @@ QString QzkCallHelp() {
         "  --list-file F    a list parameter read from F, one SUB=VAL a line; it takes its\n"
         "                   place among the PARAMs where it is given\n"
         "  --help           show this text\n"
+        "  --version        show the version\n"
         "  --               ends the options; every later argument is a PARAM\n"
         "\n"
         "Parameters, numbered from 0 in the order given:\n"
@@ -244,6 +245,10 @@ QString ParseQzkCallArguments(const QStringList& arguments, QzkCallOptions& opti
             }
             if (arg == "--help") {
                 options.help = true;
+                continue;
+            }
+            if (arg == "--version") {
+                options.version = true;
                 continue;
             }
             static const QStringList known = {"--server",   "--port",    "--context",
@@ -316,7 +321,7 @@ QString ParseQzkCallArguments(const QStringList& arguments, QzkCallOptions& opti
         }
         options.params.push_back(std::move(param));
     }
-    if (!options.help && options.rpc.isEmpty()) {
+    if (!options.help && !options.version && options.rpc.isEmpty()) {
         return "missing the RPC name";
     }
     return {};

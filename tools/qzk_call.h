@@ -26,6 +26,7 @@ struct QzkCallOptions {
     QString rpc;
     std::vector<CallParam> params;
     bool help = false;
+    bool version = false;
 };
 
 inline constexpr int kExitOk = 0;

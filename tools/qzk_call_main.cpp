@@ -1,3 +1,4 @@
+#include "tolvane/project_version.h"
 #include "tools/qzk_call.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
     const QString error = tolvane::tools::ParseQzkCallArguments(app.arguments().mid(1), options);
     if (options.help) {
         out << tolvane::tools::QzkCallHelp();
+        return tolvane::tools::kExitOk;
+    }
+    if (options.version) {
+        out << "qzk-call " << tolvane::kProjectVersion << "\n";
         return tolvane::tools::kExitOk;
     }
     if (!error.isEmpty()) {

@@ -47,14 +47,13 @@ std::string setLimit(Limits& limits, std::string_view name, std::string_view val
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (ec != std::errc{} || end != value.data() + value.size() || number < limit.min ||
             number > limit.max) {
-            return "--" + std::string(name) + " must be a whole number from " +
-                   std::to_string(limit.min) + " to " + std::to_string(limit.max) + ", not \"" +
-                   std::string(value) + "\"";
+            return "must be a whole number from " + std::to_string(limit.min) + " to " +
+                   std::to_string(limit.max) + ", not \"" + std::string(value) + "\"";
         }
         limits.*limit.member = number;
         return {};
     }
-    return "unknown limit --" + std::string(name);
+    return "is not a limit";
 }
 
 } // namespace tolvane::server

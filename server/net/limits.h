@@ -47,7 +47,7 @@ struct NamedLimit {
 const std::vector<NamedLimit>& namedLimits();
 
 // Sets the named limit from text; an empty result means it was set, otherwise the text says
-// why not.
+// why not, to follow the setting's name ("must be a whole number from 1 to 3600, ...").
 std::string setLimit(Limits& limits, std::string_view name, std::string_view value);
 
 } // namespace tolvane::server

@@ -3,6 +3,7 @@
 #include "net/log.h"
 #include "procedures/registry.h"
 #include "protocol/reply.h"
+#include "protocol/wire_text.h"
 #include "store/database.h"
 
 #include <arpa/inet.h>
@@ -134,21 +135,23 @@ void drainBeforeClose(int fd) {
 // and closes the connection when a deadline passes.
 class Connection {
 public:
-    Connection(Server& server, int fd, sockaddr_in peer, std::string address,
+    Connection(Server& server, std::uint64_t number, int fd, sockaddr_in peer, std::string address,
                RequestReader reader, Request connect)
         : m_server(server), m_settings(server.m_options.settings), m_limits(m_settings.limits),
           m_fd(fd), m_peer(peer), m_reader(std::move(reader)), m_connect(std::move(connect)),
           m_signOnDeadline(SteadyClock::now() + std::chrono::seconds(m_limits.signOnTimeout)) {
         m_session.peerAddress = std::move(address);
+        m_session.connection = number;
     }
 
     void run() {
+        log("connected from " + m_session.peerAddress);
         std::unique_ptr<Database> db;
         try {
             db =
                 std::make_unique<Database>(m_server.m_options.dbPath, Database::Mode::OpenExisting);
         } catch (const StoreError& e) {
-            logLine(std::string("cannot serve a connection: ") + e.what());
+            log(std::string("cannot serve the connection: ") + e.what());
             send(m_fd, frameServerError("The server cannot open its database."));
             return;
         }
@@ -159,6 +162,7 @@ public:
             serveSocket(m_fd, std::move(m_reader));
         }
         endSession(m_session, *m_db, m_settings);
+        log("disconnected");
     }
 
 private:
@@ -175,9 +179,11 @@ private:
         return false;
     }
 
-    void close(const std::string& why) {
-        logLine("closing a connection from " + m_session.peerAddress + ": " + why);
+    void log(const std::string& text) const {
+        logEvent({m_session.connection, m_session.userId}, text);
     }
+
+    void close(const std::string& why) { log("closing the connection: " + why); }
 
     // Returns when the peer leaves, misses a deadline, or sends what cannot be read.
     void serveSocket(int fd, RequestReader reader) {
@@ -265,8 +271,14 @@ private:
         case MessageKind::Disconnect:
             send(fd, frameReply({}, {}, "#BYE#"));
             return false;
-        case MessageKind::Call:
-            return send(fd, dispatchCall(request, m_session, *m_db, m_settings));
+        case MessageKind::Call: {
+            const Time start = SteadyClock::now();
+            CallOutcome outcome = CallOutcome::error;
+            const std::string reply = dispatchCall(request, m_session, *m_db, m_settings, &outcome);
+            logCall({m_session.connection, m_session.userId}, fromWire(request.name),
+                    outcomeName(outcome), SteadyClock::now() - start);
+            return send(fd, reply);
+        }
         }
         return false;
     }
@@ -278,8 +290,8 @@ private:
         }
         const int back = connectBack(m_peer, request.callbackPort);
         if (back < 0) {
-            logLine("cannot connect back to " + m_session.peerAddress + " port " +
-                    std::to_string(request.callbackPort));
+            log("cannot connect back to " + m_session.peerAddress + " port " +
+                std::to_string(request.callbackPort));
             return;
         }
         if (!m_server.trackFd(back)) {
@@ -508,8 +520,8 @@ void Server::startJob(Handshake& h, Request connect) {
     const int fd = h.fd;
     const std::string address = h.address;
     try {
-        auto job = std::make_unique<Connection>(*this, fd, h.peer, address, std::move(h.reader),
-                                                std::move(connect));
+        auto job = std::make_unique<Connection>(*this, ++m_lastConnection, fd, h.peer, address,
+                                                std::move(h.reader), std::move(connect));
         std::thread([this, fd, address, job = std::move(job)] {
             job->run();
             untrackFd(fd);
@@ -626,9 +638,11 @@ void Server::serve() {
         ::close(c.fd);
     }
     m_closing.clear();
+    // Only the reading side is shut: a call being answered finishes and its reply still goes
+    // out, then the job sees the end of its input and ends.
     std::unique_lock lock(m_mutex);
     for (const int fd : m_fds) {
-        ::shutdown(fd, SHUT_RDWR);
+        ::shutdown(fd, SHUT_RD);
     }
     m_idle.wait(lock, [this] { return m_connections == 0; });
 }

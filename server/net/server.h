@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <mutex>
@@ -97,6 +98,7 @@ private:
     std::list<Handshake> m_handshakes; // oldest first
     std::list<Closing> m_closing;
     Time m_lastRefusalLogged{};
+    std::uint64_t m_lastConnection = 0; // connections are numbered in the log from 1
     int m_refusedUnlogged = 0;
 
     std::mutex m_mutex; // guards what follows

@@ -115,8 +115,8 @@ std::string visitStringFor(CallContext& ctx, std::int64_t patientId, std::int64_
     const std::string today = isoDate(ctx.today());
     int minutes = ctx.clock().minutesNow();
     std::string category = "A";
-    // The reads are over before the write: a statement left open would hold its read
-    // transaction, and the write would then fail at once when another job had written since.
+    // The reads end before the write: a read still open would make the write upgrade an old
+    // snapshot, which SQLite refuses at once (no busy wait) when another job wrote meanwhile.
     {
         auto appt =
             ctx.db().query("SELECT at FROM appointments WHERE patient_id = ? AND clinic_id = ? AND "

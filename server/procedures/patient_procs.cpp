@@ -56,28 +56,24 @@ Answer patient(CallContext& ctx) {
     if (!id) {
         return Answer::list({"0"});
     }
-    std::string name, sex, birth, ssn;
-    std::optional<std::int64_t> idleSeconds;
-    // Read and let go before the visit string is written down (see visitStringFor).
-    {
-        auto p = ctx.db().query("SELECT name, sex, coalesce(birth_date, ''), ssn, idle_timeout "
-                                "FROM patients WHERE id = ?",
-                                *id);
-        if (!p.step()) {
-            return Answer::list({"0"});
-        }
-        name = p.text(0);
-        sex = p.text(1);
-        birth = p.text(2);
-        ssn = p.text(3);
-        if (!p.isNull(4)) {
-            idleSeconds = p.integer(4);
-        }
+    auto p = ctx.db().query("SELECT name, sex, coalesce(birth_date, ''), ssn, idle_timeout "
+                            "FROM patients WHERE id = ?",
+                            *id);
+    if (!p.step()) {
+        return Answer::list({"0"});
     }
+    const std::string name = p.text(0);
+    const std::string sex = p.text(1);
+    const std::string birth = p.text(2);
+    const std::string ssn = p.text(3);
+    const bool ownIdle = !p.isNull(4);
+    const std::int64_t patientIdle = ownIdle ? p.integer(4) : 0;
+    // Ends the read before the visit string is written (see visitStringFor).
+    p.reset();
     ctx.session().patientId = *id;
     const auto clinic = patientClinic(ctx.db(), *id);
-    const std::string idle = idleSeconds ? std::to_string(*idleSeconds)
-                                         : siteSetting(ctx.db(), "idle_timeout", kDefaultIdleTimeout);
+    const std::string idle = ownIdle ? std::to_string(patientIdle)
+                                     : siteSetting(ctx.db(), "idle_timeout", kDefaultIdleTimeout);
     const int age = ageOn(birth, ctx.today());
     const auto born = parseIsoDate(birth);
     return Answer::list({joinPieces({

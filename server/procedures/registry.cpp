@@ -131,8 +131,27 @@ const Registry& procedures() {
     return registry;
 }
 
+std::string_view outcomeName(CallOutcome outcome) {
+    switch (outcome) {
+    case CallOutcome::answered:
+        return "answered";
+    case CallOutcome::refused:
+        return "refused";
+    case CallOutcome::declined:
+        return "declined";
+    case CallOutcome::failed:
+        return "failed";
+    case CallOutcome::error:
+        return "error";
+    }
+    return "error";
+}
+
 std::string dispatchCall(const Request& request, Session& session, Database& db,
-                         const ServerSettings& settings) {
+                         const ServerSettings& settings, CallOutcome* outcome) {
+    CallOutcome ignored = CallOutcome::answered;
+    CallOutcome& result = outcome != nullptr ? *outcome : ignored;
+    result = CallOutcome::refused;
     const std::string name = fromWire(request.name);
     const Procedure* proc = procedures().find(name);
     if (proc == nullptr) {
@@ -159,15 +178,19 @@ std::string dispatchCall(const Request& request, Session& session, Database& db,
     CallContext ctx(db, session, settings, params);
     try {
         const Answer answer = proc->handler(ctx);
+        result = CallOutcome::answered;
         return frameReply({}, {}, toWire(answerData(answer)));
     } catch (const FilingRefusal& refusal) {
+        result = CallOutcome::declined;
         return frameReply({}, {}, toWire(answerData(Answer::list({"0^" + field(refusal.what())}))));
     } catch (const Refusal& refusal) {
         return frameReply(toWire(refusal.what()), {}, {});
     } catch (const ProcedureFailure& failure) {
+        result = CallOutcome::failed;
         return frameServerError(toWire(failure.what()));
     } catch (const std::exception& e) {
-        logLine("error in " + name + ": " + e.what());
+        result = CallOutcome::error;
+        logEvent({session.connection, session.userId}, "error in " + name + ": " + e.what());
         return frameServerError("The server could not complete " + name +
                                 "; the error is in the server's log.");
     }
@@ -189,8 +212,9 @@ void endSession(Session& session, Database& db, const ServerSettings& settings) 
             }
             tx.commit();
         } catch (const std::exception& e) {
-            logLine("cannot release the lock on patient " + std::to_string(patientId) + ": " +
-                    e.what());
+            logEvent({session.connection, session.userId}, "cannot release the lock on patient " +
+                                                               std::to_string(patientId) + ": " +
+                                                               e.what());
         }
     }
     session.unlockAtEnd.clear();

@@ -120,10 +120,16 @@ void registerConsultProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);
 void registerVisitProcedures(Registry& registry);
 
+// How a call ended, for the log: answered; refused (unknown procedure, not signed on, outside
+// its context, or refused by its handler); declined (a filing answered "0^reason"); failed (a
+// server error the user reads); error (a fault of the server, logged with its cause).
+enum class CallOutcome { answered, refused, declined, failed, error };
+std::string_view outcomeName(CallOutcome outcome);
+
 // Runs one call: checks sign-on and context, converts the texts at the wire boundary, and
 // frames the reply. Never throws for anything a client sends.
 std::string dispatchCall(const Request& request, Session& session, Database& db,
-                         const ServerSettings& settings);
+                         const ServerSettings& settings, CallOutcome* outcome = nullptr);
 
 // What the server does when a connection ends: releases the locks that a completed visit
 // left to the end of the session. Never throws.

@@ -29,6 +29,7 @@ struct ServerSettings {
 
 // The state of one connection job.
 struct Session {
+    std::uint64_t connection = 0;              // the connection's number in the log
     std::optional<std::int64_t> userId;        // signed on
     std::optional<std::int64_t> pendingUserId; // codes right, verify code must change first
     std::optional<std::int64_t> divisionId;

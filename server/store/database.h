@@ -88,6 +88,8 @@ public:
     int changes() const;
 
     const std::string& path() const { return m_path; }
+    // The connection itself, for what the statements do not cover (the online backup).
+    sqlite3* handle() const { return m_db; }
 
 private:
     sqlite3* m_db = nullptr;

@@ -371,8 +371,10 @@ void seedSite(Seeder& s, const DemoOptions& options) {
     Database& db = s.db;
     setSiteSetting(db, "site_name", "MONDREL-SIM");
     setSiteSetting(db, "idle_timeout", "900");
-    setSiteSetting(db, "signon_message",
-                   "Demo site: the data are invented and are reset with ./run demo --reset.");
+    setSiteSetting(
+        db, "signon_message",
+        "Demo site: the data are invented and are seeded afresh with mondrel-sim seed-demo "
+        "--replace (./run demo --reset in a checkout).");
     db.exec("INSERT INTO divisions(id, name, number) VALUES "
             "(1, 'NERITH MEDICAL CENTER', '612'), (2, 'NERITH EAST CLINIC', '612GA')");
     db.exec("INSERT INTO locations(id, name) VALUES (1, 'ANTICOAG CLINIC'), "

@@ -22,8 +22,8 @@ bool mentions(const std::string& text, const std::string& part) {
 TEST(Cli, HelpForEveryCommand) {
     const CliResult overview = runSim({"--help"});
     EXPECT_EQ(overview.status, 0);
-    for (const char* command : {"serve", "init", "seed-demo", "select-patient", "add-user",
-                                "set-codes", "set-keys", "set-options", "list-users"}) {
+    for (const char* command : {"serve", "init", "backup", "check", "seed-demo", "select-patient",
+                                "add-user", "set-codes", "set-keys", "set-options", "list-users"}) {
         EXPECT_TRUE(mentions(overview.out, command)) << command;
         const CliResult help = runSim({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;

@@ -89,7 +89,11 @@ ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> ext
     const int devnull = ::open("/dev/null", O_RDWR);
     const int err =
         errorLog.empty() ? devnull : ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {"serve", "--db", db, "--port", "0"};
+    // Without a database named here, the extra arguments name it (a config file).
+    std::vector<std::string> args = {"serve", "--port", "0"};
+    if (!db.empty()) {
+        args.insert(args.end(), {"--db", db});
+    }
     args.insert(args.end(), extra.begin(), extra.end());
     m_pid = spawn(args, devnull, out[1], err < 0 ? devnull : err);
     if (err >= 0 && err != devnull) {

@@ -18,7 +18,8 @@ struct CliResult {
 // Runs mondrel-sim with the arguments, feeding `input` on standard input.
 CliResult runSim(const std::vector<std::string>& args, const std::string& input = {});
 
-// A running `mondrel-sim serve` on a free loopback port; stopped when the object goes.
+// A running `mondrel-sim serve` on a free loopback port; stopped when the object goes. An
+// empty db leaves the database to the extra arguments (a config file).
 class ServerProcess {
 public:
     // errorLog: a file that receives the server's log (its standard error); none: discarded.

@@ -2,7 +2,9 @@
 # Behind `./run reliability [--quick]`: runs every driver of the reliability suite in its long
 # form (or its quick one) and the fuzzers, then searches everything the run wrote for the canary
 # codes; prints one line per figure, "RELIABILITY <name> <figure> PASS|FAIL", and fails when
-# any figure fails. Usage: reliability.sh BUILD_DIR [--quick]
+# any figure fails. Usage: reliability.sh BUILD_DIR [--quick] [PART...], where a PART is a
+# driver (link_sweep, socket_faults, sqlite_faults, crash_consistency, load, bad_input, secrets),
+# "fuzz" for every fuzzer or fuzz_TARGET for one; without any, every part runs, in that order.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,7 +13,20 @@ shift
 FORM=long
 if [ "${1:-}" = "--quick" ]; then
     FORM=quick
+    shift
 fi
+PARTS=("$@")
+# Whether the part named runs in this run.
+wanted() {
+    [ ${#PARTS[@]} -eq 0 ] && return 0
+    local p
+    for p in "${PARTS[@]}"; do
+        if [ "$p" = "$1" ] || { [ "$p" = fuzz ] && [[ "$1" == fuzz_* ]]; }; then
+            return 0
+        fi
+    done
+    return 1
+}
 JOBS="${TOLVANE_JOBS:-4}"
 # Fuzzing: at least ten million executions per target in the long form, shared out over jobs.
 FUZZ_EXECUTIONS=$([ "$FORM" = long ] && echo 10000000 || echo 50000)
@@ -45,6 +60,7 @@ figure() { echo "RELIABILITY $1 $2 $3" | tee -a "$FIGURES"; }
 # A gtest driver: its RELIABILITY lines are the figures; a driver that dies says so.
 driver() {
     local name="$1" binary="$BUILD/$2"
+    wanted "$name" || return 0
     if [ ! -x "$binary" ]; then
         figure "$name" missing FAIL
         return
@@ -70,45 +86,64 @@ driver secrets tests/e2e/e2e_secrets_tests
 # halts on the first error), each from its seeds.
 FUZZ_BUILD="$ROOT/build-fuzz"
 FUZZ_TARGETS=()
-for seeds in "$ROOT"/fuzz/seeds/*/; do
-    FUZZ_TARGETS+=("fuzz_$(basename "$seeds")")
-done
-if CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_FUZZ=ON > "$OUT/fuzz/configure.log" 2>&1 &&
-    cmake --build "$FUZZ_BUILD" -j "$JOBS" --target "${FUZZ_TARGETS[@]}" \
-        > "$OUT/fuzz/build.log" 2>&1; then
+if [ ${#PARTS[@]} -eq 0 ]; then
     for seeds in "$ROOT"/fuzz/seeds/*/; do
-        target="$(basename "$seeds")"
-        binary="$FUZZ_BUILD/fuzz/fuzz_$target"
-        if [ ! -x "$binary" ]; then
-            figure "fuzz_${target}_executions" missing FAIL
-            continue
-        fi
-        echo "== fuzz $target" >&2
-        work="$OUT/fuzz/$target"
-        mkdir -p "$work/corpus"
-        runs=$(((FUZZ_EXECUTIONS + FUZZ_JOBS - 1) / FUZZ_JOBS))
-        # Answers and requests of a few kilobytes reach every branch; longer ones only slow it.
-        (cd "$work" && "$binary" -runs="$runs" -jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS" \
-            -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/" \
-            corpus "$seeds" > fuzz.log 2>&1)
-        total=0
-        for log in "$work"/fuzz*.log; do
-            n=$(grep -h 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
-            total=$((total + n))
-        done
-        crashes=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
-            -o -name 'oom-*' \) | wc -l)
-        failed=$(grep -l 'ERROR: \|runtime error:' "$work"/fuzz*.log 2>/dev/null | wc -l)
-        if [ "$crashes" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$total" -ge "$FUZZ_EXECUTIONS" ]; then
-            figure "fuzz_${target}_executions" "$total" PASS
-        else
-            figure "fuzz_${target}_executions" "$total" FAIL
-            figure "fuzz_${target}_crashes" "$crashes" FAIL
-        fi
+        FUZZ_TARGETS+=("$(basename "$seeds")")
     done
 else
-    figure fuzz_build failed FAIL
+    # In the order given, so that a run can put its slowest targets last.
+    for p in "${PARTS[@]}"; do
+        if [ "$p" = fuzz ]; then
+            for seeds in "$ROOT"/fuzz/seeds/*/; do
+                FUZZ_TARGETS+=("$(basename "$seeds")")
+            done
+        elif [[ "$p" == fuzz_* ]]; then
+            FUZZ_TARGETS+=("${p#fuzz_}")
+        fi
+    done
+fi
+fuzz_target() {
+    local target="$1" binary="$FUZZ_BUILD/fuzz/fuzz_$1" seeds="$ROOT/fuzz/seeds/$1"
+    if [ ! -x "$binary" ] || [ ! -d "$seeds" ]; then
+        figure "fuzz_${target}_executions" missing FAIL
+        return
+    fi
+    echo "== fuzz $target" >&2
+    local work="$OUT/fuzz/$target"
+    mkdir -p "$work/corpus"
+    local runs=$(((FUZZ_EXECUTIONS + FUZZ_JOBS - 1) / FUZZ_JOBS))
+    # Each job runs its share and writes fuzz-N.log; answers and requests of a few kilobytes
+    # reach every branch, longer ones only slow it.
+    (cd "$work" && "$binary" -runs="$runs" -jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS" \
+        -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/" \
+        corpus "$seeds" > fuzz.log 2>&1)
+    local total
+    total=$(cat "$work"/fuzz-*.log 2>/dev/null |
+        awk '/stat::number_of_executed_units/ {s += $2} END {print s + 0}')
+    local crashes
+    crashes=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+        -o -name 'oom-*' \) | wc -l)
+    local failed
+    failed=$(grep -l 'ERROR: \|runtime error:' "$work"/fuzz*.log 2>/dev/null | wc -l)
+    if [ "$crashes" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$total" -ge "$FUZZ_EXECUTIONS" ]; then
+        figure "fuzz_${target}_executions" "$total" PASS
+    else
+        figure "fuzz_${target}_executions" "$total" FAIL
+        figure "fuzz_${target}_crashes" "$crashes" FAIL
+    fi
+}
+if [ ${#FUZZ_TARGETS[@]} -gt 0 ]; then
+    echo "== fuzz build" >&2
+    if CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_FUZZ=ON > "$OUT/fuzz/configure.log" 2>&1 &&
+        cmake --build "$FUZZ_BUILD" -j "$JOBS" --target "${FUZZ_TARGETS[@]/#/fuzz_}" \
+            > "$OUT/fuzz/build.log" 2>&1; then
+        for target in "${FUZZ_TARGETS[@]}"; do
+            fuzz_target "$target"
+        done
+    else
+        figure fuzz_build failed FAIL
+    fi
 fi
 
 # Nothing the run wrote holds a canary code in the clear: logs, stores and their WAL, the

@@ -16,6 +16,14 @@ if [ "${1:-}" = "--quick" ]; then
     shift
 fi
 PARTS=("$@")
+DRIVERS=(link_sweep socket_faults sqlite_faults crash_consistency load bad_input secrets)
+for p in "${PARTS[@]}"; do
+    if [[ " ${DRIVERS[*]} fuzz " != *" $p "* ]] &&
+        { [[ "$p" != fuzz_* ]] || [ ! -d "$ROOT/fuzz/seeds/${p#fuzz_}" ]; }; then
+        echo "reliability: no part named $p (the parts: ${DRIVERS[*]}, fuzz, fuzz_TARGET)" >&2
+        exit 2
+    fi
+done
 # Whether the part named runs in this run.
 wanted() {
     [ ${#PARTS[@]} -eq 0 ] && return 0

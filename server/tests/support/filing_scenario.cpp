@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -40,6 +41,53 @@ std::string textOf(Database& db, const std::string& sql) {
 std::string quotedText(const std::string& text) {
     return "\"" + text + "\"";
 }
+
+// How many rows of a query hold each cycle's tag ("Visit of cycle 12"), read in one pass: the
+// checks ask for every run of a long load, and a scan of the table per run made the check
+// outlast the load. A row counts once for each cycle whose tag it holds with before just ahead
+// and after just behind; with atEnd nothing may follow, with whole nothing may come ahead
+// either (the LIKE '%tag', LIKE '%tag"' and = 'tag' of a query by cycle).
+class TagCounts {
+public:
+    enum class Anchor { anywhere, atEnd, whole };
+
+    TagCounts(Database& db, const std::string& sql, const std::string& before, const char* what,
+              const std::string& after, Anchor anchor) {
+        const std::string lead = before + what + " of cycle ";
+        auto rows = db.prepare(sql);
+        while (rows.step()) {
+            const std::string text = rows.text(0);
+            std::set<std::string> cycles;
+            for (size_t at = text.find(lead); at != std::string::npos;
+                 at = text.find(lead, at + 1)) {
+                if (anchor == Anchor::whole && at != 0) {
+                    break;
+                }
+                const size_t from = at + lead.size();
+                size_t to = from;
+                while (to < text.size() && text[to] >= '0' && text[to] <= '9') {
+                    ++to;
+                }
+                if (to == from || text.compare(to, after.size(), after) != 0 ||
+                    (anchor != Anchor::anywhere && to + after.size() != text.size())) {
+                    continue;
+                }
+                cycles.insert(text.substr(from, to - from));
+            }
+            for (const std::string& cycle : cycles) {
+                ++m_counts[cycle];
+            }
+        }
+    }
+
+    long of(int cycle) const {
+        const auto it = m_counts.find(std::to_string(cycle));
+        return it == m_counts.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, long> m_counts;
+};
 
 // The correction of one entry: its values as the history shows them, one comment of the cycle.
 std::vector<WireParam> correction(const std::string& historyLine, int cycle, const Clinician& who) {
@@ -230,6 +278,24 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
          now.signaturesAudited - b.signaturesAudited);
     same("visits", now.visits - b.visits, now.visitsAudited - b.visitsAudited);
 
+    using Anchor = TagCounts::Anchor;
+    const TagCounts complicationLines(
+        db, "SELECT text FROM flowsheet_lines WHERE kind = 'complication'", "", "Complication", "",
+        Anchor::atEnd);
+    const TagCounts complicationAudits(
+        db, "SELECT detail FROM audit WHERE action = 'complication filed'", "", "Complication",
+        "\"", Anchor::atEnd);
+    // Audit rows that tell that a value became the cycle's text.
+    const auto auditedAs = [&](const char* action, const char* what) {
+        return TagCounts(db, std::string("SELECT detail FROM audit WHERE action = '") + action + "'",
+                         "-> [\"", what, "\"]", Anchor::anywhere);
+    };
+    const TagCounts corrections = auditedAs("entry corrected", "Corrected");
+    const TagCounts reminders = auditedAs("reminder set", "Reminder");
+    const TagCounts records = auditedAs("record filed", "Instructions");
+    const TagCounts visitComments(db, "SELECT text FROM flowsheet_lines WHERE kind = 'comment'", "",
+                                  "Visit", "", Anchor::whole);
+
     std::set<std::string> patients;
     long filedOrders = 0, filedEncounters = 0, filedNotes = 0, filedSignatures = 0;
     for (const FilingRun& run : runs) {
@@ -243,16 +309,11 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
             return Answered::notSent;
         };
         // A complication line and its audit row come together or not at all.
-        const std::string complication = tag("Complication", run.cycle);
-        const long lines = number(db, "SELECT count(*) FROM flowsheet_lines WHERE kind = "
-                                      "'complication' AND text LIKE '%" +
-                                          complication + "'");
-        const long audits = number(db, "SELECT count(*) FROM audit WHERE action = 'complication "
-                                       "filed' AND detail LIKE '%" +
-                                           complication + "\"'");
+        const long lines = complicationLines.of(run.cycle);
+        const long audits = complicationAudits.of(run.cycle);
         if (lines != audits || lines > 1) {
-            problems.push_back(complication + ": " + std::to_string(lines) + " lines, " +
-                               std::to_string(audits) + " audit rows");
+            problems.push_back(tag("Complication", run.cycle) + ": " + std::to_string(lines) +
+                               " lines, " + std::to_string(audits) + " audit rows");
         }
         const auto mustBeThere = [&](const char* name, bool there) {
             if (answer(name) == Answered::filed && !there) {
@@ -265,19 +326,10 @@ std::vector<std::string> storeProblems(Database& db, const StoreBaseline& b,
             }
         };
         mustBeThere("TOLV3 COMPENT", lines == 1);
-        // Whether an audit row of the action tells that a value became the cycle's text.
-        const auto auditedAs = [&](const char* action, const char* what) {
-            return number(db, std::string("SELECT count(*) FROM audit WHERE action = '") + action +
-                                  "' AND detail LIKE '%-> [\"" + tag(what, run.cycle) + "\"]%'") ==
-                   1;
-        };
-        mustBeThere("TOLV1 LOG", auditedAs("entry corrected", "Corrected"));
-        mustBeThere("TOLV2 REMIND", auditedAs("reminder set", "Reminder"));
-        mustBeThere("TOLV1 ADDTOP", auditedAs("record filed", "Instructions"));
-        mustBeThere("TOLV1 COMPTEST",
-                    number(db, "SELECT count(*) FROM flowsheet_lines WHERE kind = 'comment' AND "
-                               "text = '" +
-                                   tag("Visit", run.cycle) + "'") == 1);
+        mustBeThere("TOLV1 LOG", corrections.of(run.cycle) == 1);
+        mustBeThere("TOLV2 REMIND", reminders.of(run.cycle) == 1);
+        mustBeThere("TOLV1 ADDTOP", records.of(run.cycle) == 1);
+        mustBeThere("TOLV1 COMPTEST", visitComments.of(run.cycle) == 1);
         filedOrders += answer("TOLV ORDER") == Answered::filed;
         filedEncounters += answer("TOLVX HARLOSET") == Answered::filed;
         filedNotes += answer("DNX CREATE RECORD") == Answered::filed;

@@ -279,20 +279,22 @@ TEST(Load, CliniciansAreServedWholeWhileIdleAndSlowConnectionsAreCutOff) {
     for (const std::string& p : problems) {
         ADD_FAILURE() << p;
     }
-    // Flat after the warm-up: the last quarter's peak against the second quarter's.
+    // Flat after the warm-up: the last quarter's median against the second quarter's. A leak
+    // lifts the median; the peaks jump by tens of megabytes with whatever a moment's calls hold.
     ASSERT_GE(samples.size(), 4u);
-    auto peak = [&](size_t from, size_t to, long Usage::*field) {
-        long most = 0;
+    auto median = [&](size_t from, size_t to, long Usage::*field) {
+        std::vector<long> values;
         for (size_t i = from; i < to; ++i) {
-            most = std::max(most, samples[i].*field);
+            values.push_back(samples[i].*field);
         }
-        return most;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
     };
     const size_t q = samples.size() / 4;
     const long rssGrowth =
-        peak(3 * q, samples.size(), &Usage::rssKb) - peak(q, 2 * q, &Usage::rssKb);
+        median(3 * q, samples.size(), &Usage::rssKb) - median(q, 2 * q, &Usage::rssKb);
     const long fileGrowth =
-        peak(3 * q, samples.size(), &Usage::files) - peak(q, 2 * q, &Usage::files);
+        median(3 * q, samples.size(), &Usage::files) - median(q, 2 * q, &Usage::files);
 
     reliability::Report("load_clinicians", std::to_string(clinicians), true);
     reliability::Report("load_visits", std::to_string(visits.load()), visits.load() >= clinicians);
@@ -301,7 +303,7 @@ TEST(Load, CliniciansAreServedWholeWhileIdleAndSlowConnectionsAreCutOff) {
                         protocolErrors.load() == 0);
     reliability::Report("load_filing_problems", std::to_string(problems.size()), problems.empty());
     reliability::Report("load_rss_growth_kb", std::to_string(rssGrowth),
-                        rssGrowth < reliability::Scaled(64 * 1024L, 32 * 1024L));
+                        rssGrowth < reliability::Scaled(64 * 1024L, 16 * 1024L));
     reliability::Report("load_open_files_growth", std::to_string(fileGrowth), fileGrowth < 20);
     reliability::Report("load_slowest_call_s", std::to_string(slowestCall.load()),
                         slowestCall.load() < 5);

@@ -281,6 +281,9 @@ TEST(Load, CliniciansAreServedWholeWhileIdleAndSlowConnectionsAreCutOff) {
     }
     // Flat after the warm-up: the last quarter's median against the second quarter's. A leak
     // lifts the median; the peaks jump by tens of megabytes with whatever a moment's calls hold.
+    // The bound leaves room for the records' own growth: each clinician files a visit on one
+    // patient every few seconds and each load reads it all (without filings the median stays
+    // within kilobytes over a hundred thousand calls).
     ASSERT_GE(samples.size(), 4u);
     auto median = [&](size_t from, size_t to, long Usage::*field) {
         std::vector<long> values;
@@ -303,7 +306,7 @@ TEST(Load, CliniciansAreServedWholeWhileIdleAndSlowConnectionsAreCutOff) {
                         protocolErrors.load() == 0);
     reliability::Report("load_filing_problems", std::to_string(problems.size()), problems.empty());
     reliability::Report("load_rss_growth_kb", std::to_string(rssGrowth),
-                        rssGrowth < reliability::Scaled(64 * 1024L, 16 * 1024L));
+                        rssGrowth < reliability::Scaled(64 * 1024L, 32 * 1024L));
     reliability::Report("load_open_files_growth", std::to_string(fileGrowth), fileGrowth < 20);
     reliability::Report("load_slowest_call_s", std::to_string(slowestCall.load()),
                         slowestCall.load() < 5);

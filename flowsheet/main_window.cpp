@@ -892,7 +892,13 @@ EntryServices TfrmTolvane::entryServices() {
     services.headerInr = [header] {
         return HeaderInr{header->lastInrText(), header->lastInrDateText()};
     };
-    services.showHeaderInr = [header](const HeaderInr& inr) { header->showLastInr(inr); };
+    services.showHeaderInr = [this, header](const HeaderInr& inr) {
+        header->showLastInr(inr);
+        // The protocol suggestion follows the visit's INR wherever it changed.
+        if (m_newEntryTab) {
+            m_newEntryTab->refreshSuggestion();
+        }
+    };
     services.colourHeaderInr = [header] { header->ColourLastInr(); };
     services.setLastInrCaption = [header](const QString& caption) {
         header->setLastInrCaption(caption);
@@ -904,6 +910,13 @@ EntryServices TfrmTolvane::entryServices() {
         dem->showHct({value, date, false});
     };
     services.resumesTempSave = [this] { return m_record.header.resumesTempSave(); };
+    services.goal = [header] { return header->goalText(); };
+    services.configuredClinicKey = [this] {
+        return m_record.config ? m_patient.clinicKey : QString();
+    };
+    services.call = [this](const QString& procedure, const QStringList& literals) {
+        return callRemote(procedure, literals);
+    };
     return services;
 }
 
@@ -928,6 +941,10 @@ void TfrmTolvane::setUpEntryPages() {
             &TExitTab::outsideInrAccepted);
     connect(m_ui->pnlTop, &THeaderPanel::clinicChosen, this,
             [this] { m_newEntryTab->clinicChosen(clinicPillStrength()); });
+    connect(m_ui->pnlTop, &THeaderPanel::clinicConfigurationApplied, m_newEntryTab,
+            &NewEntryTab::readClinicNomogram);
+    connect(m_ui->pnlTop, &THeaderPanel::goalChangedByUser, m_newEntryTab,
+            &NewEntryTab::refreshSuggestion);
     connect(m_ui->mnuEnterOutsideLab, &QAction::triggered, this,
             &TfrmTolvane::mnuEnterOutsideLabClick);
     connect(m_ui->mnuNewFlowSheetEntry, &QAction::triggered, this,
@@ -1186,6 +1203,7 @@ NoteInputs TfrmTolvane::noteInputs() const {
     in.totalMilligrams = dosing.milligramTotal;
     in.clinicChanged = m_record.clinicChanged;
     in.newPatient = m_patient.newPatient;
+    in.protocolSuggestion = m_visit.protocolSuggestion.noteLine();
     return in;
 }
 

@@ -6,6 +6,7 @@
 #include "store/credentials.h"
 #include "store/demo_seed.h"
 #include "store/maintenance.h"
+#include "store/nomogram.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include "store/users.h"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -51,6 +53,7 @@ commands:
   set-options     replace a user's options (application contexts)
   list-users      list the users with their keys and options
   unlock-signon   lift the sign-on lock-out of a user or a client address
+  nomogram        show, set or remove a clinic's dose-change protocol table
 
 "mondrel-sim COMMAND --help" explains one command; "mondrel-sim --version" prints the
 version. Every command takes --config FILE: the settings of a config file (as "serve --help"
@@ -155,6 +158,17 @@ never shown.
 
 Lifts the sign-on lock-out that failed sign-ons put on a user or on a client address, and
 forgets those failures, so the next sign-on is tried at once. Works while the server runs.
+)"},
+    {"nomogram", R"(usage: mondrel-sim nomogram --db FILE --clinic N [--file TABLE | --remove]
+
+Shows the clinic's dose-change protocol table (its nomogram) in the file form; with --file,
+replaces it with the table in the file; with --remove, takes it away, so that Tolvane shows
+no protocol suggestion for the clinic. A file with a row that breaks a rule is refused with
+the line it is on, and nothing is changed. The file holds one row a line, lowest INRs first:
+  lower edge ^ upper edge ^ change % lowest ^ change % highest ^ doses held fewest ^ most ^ advice
+Edges are the goal's lower (L) or upper (H) bound with an offset: L-0.5, L, H, H+1; the first
+row has no lower edge, the last no upper edge, each row starts where the one above ends, and
+one row runs from L to H. Lines starting with "#" are comments. See server/README.md.
 )"},
 };
 
@@ -657,6 +671,64 @@ int unlockSignOn(const Args& args) {
     return 0;
 }
 
+std::string readTableFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::string text(kLargestNomogramFile + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+int nomogramCommand(const Args& args) {
+    auto db = openStore(args.require("db"));
+    const int clinic = requiredInteger(args, "clinic");
+    const auto file = args.get("file");
+    const bool remove = args.flag("remove");
+    if (file && remove) {
+        throw UsageError("give either --file or --remove");
+    }
+    auto named = db->query("SELECT name FROM clinics WHERE id = ?", clinic);
+    if (!named.step()) {
+        throw std::runtime_error("there is no clinic " + std::to_string(clinic));
+    }
+    const std::string name = named.text(0);
+    if (!file && !remove) {
+        const std::vector<NomogramRow> rows = clinicNomogram(*db, clinic);
+        if (rows.empty()) {
+            std::printf("# clinic %d (%s) has no nomogram\n", clinic, name.c_str());
+        } else {
+            std::printf("# nomogram of clinic %d (%s)\n", clinic, name.c_str());
+        }
+        for (const NomogramRow& row : rows) {
+            std::printf("%s\n", nomogramLine(row).c_str());
+        }
+        return 0;
+    }
+    std::vector<NomogramRow> rows;
+    if (file) {
+        const NomogramFile table = parseNomogram(readTableFile(*file));
+        if (!table.problem.empty()) {
+            throw std::runtime_error(*file + ", " + table.problem + "; the clinic's table is unchanged");
+        }
+        rows = table.rows;
+    }
+    Transaction tx(*db);
+    setClinicNomogram(*db, clinic, rows);
+    db->run("INSERT INTO audit(at, user_id, action, detail) VALUES (?, NULL, ?, ?)",
+            Clock().stamp(), remove ? "nomogram removed" : "nomogram set",
+            "clinic " + std::to_string(clinic) + ": " + std::to_string(rows.size()) + " rows");
+    tx.commit();
+    if (remove) {
+        std::printf("clinic %d (%s) has no nomogram now\n", clinic, name.c_str());
+    } else {
+        std::printf("clinic %d (%s): nomogram of %zu rows set\n", clinic, name.c_str(), rows.size());
+    }
+    return 0;
+}
+
 // The settings of serve: its options, and the names a config file may set.
 std::vector<std::string> serveSettings() {
     std::vector<std::string> names = {"config", "db",    "bind",          "port",
@@ -697,6 +769,9 @@ Args commandArgs(const std::string& command, int argc, char** argv) {
     }
     if (command == "unlock-signon") {
         return parseArgs(argc, argv, {}, with({"user", "address"}));
+    }
+    if (command == "nomogram") {
+        return parseArgs(argc, argv, {"remove"}, with({"clinic", "file"}));
     }
     return parseArgs(argc, argv, {}, with({}));
 }
@@ -744,6 +819,9 @@ int runCommand(const std::string& command, int argc, char** argv) {
     }
     if (command == "unlock-signon") {
         return unlockSignOn(args);
+    }
+    if (command == "nomogram") {
+        return nomogramCommand(args);
     }
     return listUsers(args);
 }

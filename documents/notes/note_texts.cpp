@@ -79,6 +79,14 @@ QStringList DosingBlock(const NoteInputs& in) {
             kBlankLine};
 }
 
+// Advice the clinician chose to record; empty when none was asked for.
+QStringList ProtocolSuggestionBlock(const NoteInputs& in) {
+    if (in.protocolSuggestion.isEmpty()) {
+        return {};
+    }
+    return {in.protocolSuggestion, kBlankLine};
+}
+
 // The part of an item between its first and second colon.
 QString AfterTag(const QString& item) {
     return item.section(u':', 1, 1);
@@ -123,7 +131,8 @@ const QStringList kClosingLines = {
 // What both notes end with, from the values on.
 QStringList NoteTail(const NoteInputs& in) {
     QStringList lines = ValuesBlock(in);
-    lines << InstructionsBlock(in) << DosingBlock(in) << ComplicationBlock(in) << kClosingLines;
+    lines << InstructionsBlock(in) << DosingBlock(in) << ProtocolSuggestionBlock(in)
+          << ComplicationBlock(in) << kClosingLines;
     return lines;
 }
 

@@ -46,6 +46,8 @@ struct NoteInputs {
     bool clinicChanged = false;
     // The patient is not yet in the anticoagulation file.
     bool newPatient = false;
+    // The clinic's protocol suggestion as one line, when the user asked for it in the note.
+    QString protocolSuggestion;
 };
 
 // A value right-aligned in a column of six characters; longer values are not cut.

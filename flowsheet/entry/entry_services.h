@@ -5,10 +5,12 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // What the sub-tabs of "Enter Information" need from the window around them: the run's patient,
-// today, and the window header's INR and HCT, which they show and change but do not own.
+// today, and the window header's INR, HCT and goal, which they show and change but do not own;
+// the clinic in use and a way to the server for what the pages read of it.
 namespace tolvane {
 
 struct EntryServices {
@@ -26,6 +28,12 @@ struct EntryServices {
     std::function<void(const QString& value, const QString& date)> showHct;
     // The record resumes a temporarily saved visit.
     std::function<bool()> resumesTempSave;
+    // The goal box's text.
+    std::function<QString()> goal;
+    // The key of the clinic whose configuration is in use; empty while it has none.
+    std::function<QString()> configuredClinicKey;
+    // One remote procedure with literal parameters through the call layer; the answer lines.
+    std::function<QStringList(const QString& procedure, const QStringList& literals)> call;
 };
 
 // The sub-tabs of "Enter Information" that the entry pages ask the window to show.

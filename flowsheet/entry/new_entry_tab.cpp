@@ -3,6 +3,7 @@
 #include "common/alert_box.h"
 #include "common/filed_text.h"
 #include "common/screen_reader.h"
+#include "flowsheet/entry/protocol_suggestion_panel.h"
 #include "flowsheet/header_panel.h"
 #include "flowsheet/memo_lines.h"
 #include "flowsheet/model/history.h"
@@ -115,6 +116,19 @@ NewEntryTab::NewEntryTab(QWidget* parent) : QWidget(parent), m_ui(new Ui::NewEnt
             m_visit->newEntry.recordTotalWeeklyDose = checked;
         }
     });
+
+    // Beside the dosing it advises on, which only the clinician changes.
+    m_suggestion = new ProtocolSuggestionPanel(this);
+    // Unaligned, so that its wrapped lines get the height they need; the dosing keeps its own.
+    ui.layDosingRow->insertWidget(1, m_suggestion, 1);
+    ui.layDosingRow->setAlignment(ui.gbxDailyDosing, Qt::AlignTop);
+    setTabOrder(ui.btnMissedAppt, m_suggestion->findChild<QWidget*>("ckbSuggestionInNote"));
+    connect(m_suggestion, &ProtocolSuggestionPanel::includeInNoteChanged, this,
+            [this](bool include) {
+                if (m_visit) {
+                    m_visit->protocolSuggestion.includeInNote = include;
+                }
+            });
 }
 
 NewEntryTab::~NewEntryTab() = default;
@@ -125,6 +139,7 @@ void NewEntryTab::attach(Visit& visit, EntryServices services) {
     m_rules = std::make_unique<DosingRules>(visit.newEntry.dosing);
     m_visit->newEntry.recordTotalWeeklyDose = m_ui->ckbTWD->isChecked();
     m_visit->newEntry.notice = m_ui->edtPtNote->text();
+    m_visit->protocolSuggestion.includeInNote = m_suggestion->includeInNote();
     commentsChanged();
     showDosing();
 }
@@ -140,12 +155,14 @@ QDate NewEntryTab::today() const {
 // ---- The record load's hand-over
 
 void NewEntryTab::startFromLastEntry(const EntryLine& lastEntry, double clinicDefault) {
+    m_lastEntryDate = lastEntry.dateText();
     m_rules->startFromLastEntry(lastEntry.pillStrength(), lastEntry.dailyMilligrams(),
                                 clinicDefault);
     showDosing();
 }
 
 void NewEntryTab::startNewPatient(double clinicDefault) {
+    m_lastEntryDate.clear();
     m_rules->startNewPatient(clinicDefault);
     m_ui->ckbTWD->setChecked(false);
     MarkRequired(m_ui->edtPS, m_ui->lblPillStrength);
@@ -210,6 +227,8 @@ void NewEntryTab::showDosing() {
     m_ui->gbxDailyDosing->setTitle(DosingCaptionText(d.caption));
     m_ui->btnDD->setText(d.buttonOffersOk ? kAcceptDosing : kChangeDosing);
     m_ui->btnCanDose->setVisible(d.cancelShown);
+    // The tablets of the suggestion follow the pill strength.
+    refreshSuggestion();
 }
 
 void NewEntryTab::dayEdited(DosingRow row, int day, const QString& text) {
@@ -317,6 +336,40 @@ void NewEntryTab::showEntryInr(const HeaderInr& inr) {
     m_visit->newEntry.inr = inr;
     m_ui->lblNINRval->setText(inr.value);
     m_ui->lblNidate->setText(inr.date);
+    refreshSuggestion();
+}
+
+// ---- Protocol suggestion
+
+void NewEntryTab::readClinicNomogram() {
+    m_nomogram = {};
+    const QString clinic =
+        m_services.configuredClinicKey ? m_services.configuredClinicKey() : QString();
+    if (!m_serverLacksNomogram && !clinic.isEmpty() && m_services.call) {
+        if (const auto answer = CallNomogram(m_services.call, clinic)) {
+            m_nomogram = ReadNomogram(*answer);
+        } else {
+            m_serverLacksNomogram = true;
+        }
+    }
+    refreshSuggestion();
+}
+
+void NewEntryTab::refreshSuggestion() {
+    if (!m_visit) {
+        return;
+    }
+    const DailyDosing& dosing = m_visit->newEntry.dosing;
+    SuggestionInputs in;
+    in.inr = m_services.headerInr ? m_services.headerInr() : HeaderInr();
+    in.goal = m_services.goal ? m_services.goal() : QString();
+    in.lastEntryDate = m_lastEntryDate;
+    in.filedWeeklyMilligrams = FiledWeeklyMilligrams(dosing.lastFiledMilligrams);
+    in.pillStrength = dosing.pillStrength;
+    in.today = today();
+    const ProtocolSuggestion suggestion = SuggestDoseChange(m_nomogram, in);
+    m_suggestion->showSuggestion(suggestion);
+    m_visit->protocolSuggestion.shownNoteLine = suggestion.noteLine();
 }
 
 void NewEntryTab::btnNoINRClick() {

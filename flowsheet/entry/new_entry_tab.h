@@ -2,6 +2,7 @@
 
 #include "flowsheet/entry/entry_services.h"
 #include "flowsheet/model/daily_dosing.h"
+#include "flowsheet/model/nomogram.h"
 
 #include <QWidget>
 #include <array>
@@ -16,6 +17,7 @@ class QLineEdit;
 namespace tolvane {
 
 class EntryLine;
+class ProtocolSuggestionPanel;
 struct Visit;
 
 // The sub-tab "New Flow Sheet Entry" (tsNewFSEntry): the dosing of the coming week in tablets
@@ -47,6 +49,11 @@ public:
     void resumeEntry(const QStringList& comments, const QString& notice);
     // The daily dosing is open for a change (its button offers "&OK").
     bool dailyDosingOpen() const;
+    // The clinic's dose-change protocol read again, for the clinic whose configuration now
+    // holds (none without one); a server that does not offer it is not asked again.
+    void readClinicNomogram();
+    // The protocol suggestion made again from the header's INR, the goal and the dosing.
+    void refreshSuggestion();
 
     // Handlers of the page's controls.
     void btnNEntryClick(); // the summary refresh ("&Update")
@@ -86,6 +93,11 @@ private:
     std::unique_ptr<DosingRules> m_rules;
     EntryServices m_services;
     bool m_showingDosing = false;
+    ProtocolSuggestionPanel* m_suggestion = nullptr;
+    NomogramTable m_nomogram;
+    bool m_serverLacksNomogram = false;
+    // The date of the history's last entry, whose dose may already answer the header's INR.
+    QString m_lastEntryDate;
 };
 
 } // namespace tolvane

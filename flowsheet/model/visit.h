@@ -4,6 +4,7 @@
 #include "exit_choices.h"
 #include "new_entry.h"
 #include "outside_lab.h"
+#include "visit_suggestion.h"
 #include "visit_letter.h"
 
 #include <QString>
@@ -27,6 +28,9 @@ struct Visit {
     ExitChoices exitChoices;
     // The instructions of the last letter printed (Exit tab, letters).
     VisitLetter letter;
+    // The dose-change suggestion of the clinic's protocol shown on the new-entry page, and
+    // whether the note carries it.
+    VisitSuggestion protocolSuggestion;
 
     // Each tab adds its part as one member of a type of its own, declared in a header of its
     // own in this folder: the note, the completion mode.

@@ -4,6 +4,7 @@
 #include "broker/registry_store.h"
 #include "common/alert_box.h"
 #include "common/call_layer.h"
+#include "common/lookup_controls.h"
 #include "fake_site.h"
 #include "flowsheet/main_window.h"
 #include "logged_procedures.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -84,6 +86,9 @@ protected:
                 if (m.name == "TOLV1 LOCK") {
                     m_lockSeen = true;
                 }
+                if (const auto raw = m_rawReplies.find(m.name); raw != m_rawReplies.end()) {
+                    return raw->second;
+                }
                 const auto found = answers.find(m.name);
                 if (found == answers.end()) {
                     return std::nullopt;
@@ -126,13 +131,17 @@ protected:
     int m_programEnds = 0;
     QStringList m_errors;
     std::function<QDate()> m_today; // unset: kToday
+    // Whole reply frames by procedure, ahead of the answers (a refusal in the security segment).
+    std::map<std::string, std::string> m_rawReplies;
     std::atomic<bool> m_lockSeen{false}; // the site was asked for the lock
 };
 
 // The load up to the user, the record load's reads before the record, and the figures after it.
 const QStringList kFirstHalf{"TOLV PATIENT", "TOLV1 PTCHECK", "QLWU HASKEY", "TOLV PROVIDER"};
-const QStringList kBeforeRecord{"TOLVSET GETCLINS", "TOLVSET GET", "TOLVSET INDICS", "TOLV HCT",
-                                "TOLV INR",         "TOLV3 PTADR", "TOLV3 PTFONE"};
+// The clinic's protocol table is read with its configuration.
+const QStringList kBeforeRecord{"TOLVSET GETCLINS", "TOLVSET GET", "TOLVSET INDICS",
+                                "TOLV2 NOMOGRAM",   "TOLV HCT",    "TOLV INR",
+                                "TOLV3 PTADR",      "TOLV3 PTFONE"};
 const QStringList kFigures{"TOLV1 OUTINR", "TOLV1 PCGOAL", "TOLV2 SHOWRATE"};
 const QStringList kFullLoad = kFirstHalf + kBeforeRecord +
                               QStringList{"TOLV1 ACDATA", "TOLV1 LOCK", "TOLV1 FLOWTT"} + kFigures;
@@ -157,6 +166,52 @@ TEST_F(StartUpTest, LoadsThePatientLocksTheRecordAndWaitsToBeShown) {
     QStringList lock;
     m_calls->LoadCallLogEntry(lock, int(kFullLoad.indexOf("TOLV1 LOCK")));
     EXPECT_EQ(lock.at(3), "literal\t101^42");
+}
+
+// A hospital server without the protocol table refuses its name as it refuses any unknown name:
+// the load goes on as before, without an error, a box or the panel, and a clinic chosen later
+// does not ask again. The same load with a table shows the panel.
+TEST_F(StartUpTest, AServerWithoutTheProtocolTableShowsNoSuggestionAndNoError) {
+    const auto asked = [this] {
+        const std::vector<std::string> names = m_server->names();
+        return std::count(names.begin(), names.end(), "TOLV2 NOMOGRAM");
+    };
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered);
+        Answers answers = PatientInFile();
+        // Drawn after the last entry: a table would suggest for it.
+        answers["TOLV INR"] = {"3.6^^03/14/2025^20161"};
+        m_rawReplies.clear();
+        if (offered) {
+            answers["TOLV2 NOMOGRAM"] = {"^L^5^10^0^0^Raise.", "L^H^0^0^0^0^Keep.",
+                                         "H^^-10^-5^0^0^Lower."};
+        } else {
+            m_rawReplies["TOLV2 NOMOGRAM"] =
+                Frame("", "Remote procedure 'TOLV2 NOMOGRAM' doesn't exist on the server.");
+        }
+        m_errors.clear();
+        AlertScript none;
+        start(answers);
+        ASSERT_TRUE(m_window->FormCreate());
+        EXPECT_TRUE(none.shown().isEmpty());
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+        EXPECT_EQ(m_window->LoadStage(), 99);
+        QStringList logged = kFullLoad;
+        if (!offered) {
+            logged.removeOne("TOLV2 NOMOGRAM"); // refused before it had an answer to log
+        }
+        EXPECT_EQ(calledProcedures(), logged);
+        auto* panel = m_window->findChild<QWidget*>("gbxProtocolSuggestion");
+        EXPECT_EQ(panel->isHidden(), !offered);
+        EXPECT_EQ(asked(), 1);
+
+        auto* clinics = m_window->findChild<LookupComboBox*>("cbxSite");
+        Q_EMIT clinics->activated(0);
+        EXPECT_EQ(asked(), offered ? 2 : 1);
+        EXPECT_EQ(panel->isHidden(), !offered);
+        EXPECT_TRUE(none.shown().isEmpty());
+        EXPECT_TRUE(m_errors.isEmpty());
+    }
 }
 
 TEST_F(StartUpTest, AnswersThatEndOrShapeTheLoad) {

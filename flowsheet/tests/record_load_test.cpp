@@ -656,7 +656,7 @@ TEST_F(RecordLoadTest, AnotherClinicBringsItsConfigurationAndVisitString) {
     const int before = w.callCount();
     Q_EMIT clinics->activated(east);
     EXPECT_EQ(w.procedures(before),
-              (QStringList{"TOLVSET GET", "TOLVSET INDICS", "TOLV APPTMTCH"}));
+              (QStringList{"TOLVSET GET", "TOLVSET INDICS", "TOLV2 NOMOGRAM", "TOLV APPTMTCH"}));
     EXPECT_EQ(w.patient.clinicKey, "2;East Anticoagulation Clinic");
     EXPECT_TRUE(w.record.clinicChanged);
     EXPECT_EQ(w.record.clinicName, "East Anticoagulation Clinic");

@@ -78,6 +78,16 @@ std::optional<std::int64_t> clinicFromKey(std::string_view key) {
     return wholeNumber(key.substr(0, key.find(';')));
 }
 
+std::int64_t clinicParam(CallContext& ctx, std::size_t index) {
+    const std::string typed = ctx.literal(index);
+    const auto clinic = clinicFromKey(typed);
+    if (!clinic || !ctx.db().query("SELECT 1 FROM clinics WHERE id = ?", *clinic).step()) {
+        throw ProcedureFailure("There is no clinic with the number " + field(typed.substr(0, 20)) +
+                               ".");
+    }
+    return *clinic;
+}
+
 std::string makeVisitString(std::int64_t clinicId, Date date, int minutes,
                             std::string_view category) {
     const std::string iso = isoDate(date);

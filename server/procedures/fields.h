@@ -25,6 +25,9 @@ std::string countedLines(const std::vector<std::string>& lines);
 // The clinic key the client carries: clinic number, ";", clinic name.
 std::string clinicKey(std::int64_t id, std::string_view name);
 std::optional<std::int64_t> clinicFromKey(std::string_view key);
+// A clinic number parameter (or a clinic key): refuses anything but a known clinic with a
+// server error that says so.
+std::int64_t clinicParam(CallContext& ctx, std::size_t index);
 
 // The visit string: clinic number, visit date and time, service category. Opaque to the
 // client, which hands it back unchanged.

@@ -126,6 +126,7 @@ const Registry& procedures() {
         registerConsultProcedures(r);
         registerUtilityProcedures(r);
         registerVisitProcedures(r);
+        registerNomogramProcedures(r);
         return r;
     }();
     return registry;

@@ -119,6 +119,7 @@ void registerNoteProcedures(Registry& registry);
 void registerConsultProcedures(Registry& registry);
 void registerUtilityProcedures(Registry& registry);
 void registerVisitProcedures(Registry& registry);
+void registerNomogramProcedures(Registry& registry);
 
 // How a call ended, for the log: answered; refused (unknown procedure, not signed on, outside
 // its context, or refused by its handler); declined (a filing answered "0^reason"); failed (a

@@ -29,16 +29,6 @@ long dayCount(CallContext& ctx, std::size_t index) {
     return static_cast<long>(*days);
 }
 
-std::int64_t clinicParam(CallContext& ctx, std::size_t index) {
-    const std::string typed = ctx.literal(index);
-    const auto clinic = clinicFromKey(typed);
-    if (!clinic || !ctx.db().query("SELECT 1 FROM clinics WHERE id = ?", *clinic).step()) {
-        throw ProcedureFailure("There is no clinic with the number " + field(typed.substr(0, 20)) +
-                               ".");
-    }
-    return *clinic;
-}
-
 std::string lastFour(const std::string& ssn) {
     return ssn.size() > 4 ? ssn.substr(ssn.size() - 4) : ssn;
 }

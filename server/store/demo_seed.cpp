@@ -1,5 +1,6 @@
 #include "store/demo_seed.h"
 
+#include "store/nomogram.h"
 #include "store/users.h"
 
 #include <algorithm>
@@ -794,6 +795,27 @@ void seedEncounterQuestions(Seeder& s) {
     }
 }
 
+// The main clinic's dose-change protocol, as a site administrator would write its file: for a
+// goal of 2.0-3.0 the rows read below 1.5, 1.5-1.9, in goal, 3.1-3.9, 4.0-4.9, 5.0-8.9 and 9 or
+// more. The East clinic has none, so its patients see no suggestion.
+constexpr std::string_view kExampleNomogram = R"(# lower edge ^ upper edge ^ change % lowest ^ highest ^ doses held fewest ^ most ^ advice
+^L-0.5^10^20^0^0^Recheck the INR in 1 week.
+L-0.5^L^5^10^0^0^Recheck the INR in 1-2 weeks.
+L^H^0^0^0^0^Recheck the INR as scheduled.
+H^H+1^-10^-5^0^0^Recheck the INR in 1-2 weeks.
+H+1^H+2^-10^-10^0^1^Recheck the INR in 1 week.
+H+2^H+6^-15^-10^1^2^Consider vitamin K by the clinic's protocol; recheck the INR in 2-3 days.
+H+6^^^^all^all^Contact the provider today.
+)";
+
+void seedNomograms(Seeder& s) {
+    const NomogramFile table = parseNomogram(kExampleNomogram);
+    if (!table.problem.empty()) {
+        throw StoreError("the demo nomogram is refused: " + table.problem);
+    }
+    setClinicNomogram(s.db, 1, table.rows);
+}
+
 } // namespace
 
 // Patients who make the Utilities tab's lists worth reading.
@@ -821,6 +843,7 @@ std::string seedDemo(Database& db, const DemoOptions& options) {
     seedUtilityCases(s);
     seedDosingCases(s);
     seedNotes(s);
+    seedNomograms(s);
     std::string variant;
     if (options.variant == DemoVariant::SingleClinic) {
         db.exec("UPDATE clinics SET has_parameters = 0 WHERE id <> 1; "

@@ -8,7 +8,7 @@ namespace tolvane::server {
 namespace {
 
 // Each entry moves the schema from version i to i + 1. Never edit a released step: add one.
-constexpr std::array<const char*, 5> kMigrations = {R"sql(
+constexpr std::array<const char*, 6> kMigrations = {R"sql(
 CREATE TABLE meta (
     key   TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -388,6 +388,22 @@ BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
 CREATE TRIGGER signed_note_lines_no_delete BEFORE DELETE ON note_lines
 WHEN (SELECT status FROM notes WHERE id = OLD.note_id) = 'signed'
 BEGIN SELECT RAISE(ABORT, 'a signed note cannot be changed'); END;
+)sql",
+                                                    R"sql(
+-- Each clinic's dose-change protocol (nomogram): one row per INR range, lowest first, its
+-- fields as the client reads them; a clinic without rows has no table.
+CREATE TABLE nomogram_rows (
+    clinic_id      INTEGER NOT NULL REFERENCES clinics(id),
+    seq            INTEGER NOT NULL,
+    from_edge      TEXT NOT NULL,
+    to_edge        TEXT NOT NULL,
+    change_lowest  TEXT NOT NULL,
+    change_highest TEXT NOT NULL,
+    hold_fewest    TEXT NOT NULL,
+    hold_most      TEXT NOT NULL,
+    advice         TEXT NOT NULL,
+    PRIMARY KEY (clinic_id, seq)
+);
 )sql"};
 
 int currentVersion(Database& db) {

@@ -23,7 +23,8 @@ TEST(Cli, HelpForEveryCommand) {
     const CliResult overview = runSim({"--help"});
     EXPECT_EQ(overview.status, 0);
     for (const char* command : {"serve", "init", "backup", "check", "seed-demo", "select-patient",
-                                "add-user", "set-codes", "set-keys", "set-options", "list-users"}) {
+                                "add-user", "set-codes", "set-keys", "set-options", "list-users",
+                                "nomogram"}) {
         EXPECT_TRUE(mentions(overview.out, command)) << command;
         const CliResult help = runSim({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;

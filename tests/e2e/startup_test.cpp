@@ -100,9 +100,10 @@ TEST_F(ProgramTest, OpensTheUsersPatientLocksTheRecordAndUnlocksItOnClose) {
     EXPECT_EQ(tolvane->timeoutTimer().interval(), window.Patient().idleTimeoutSeconds * 1000);
     EXPECT_EQ(calledProcedures(*tolvane),
               (QStringList{"TOLV PATIENT", "TOLV1 PTCHECK", "QLWU HASKEY", "TOLV PROVIDER",
-                           "TOLVSET GETCLINS", "TOLVSET GET", "TOLVSET INDICS", "TOLV HCT",
-                           "TOLV INR", "TOLV3 PTADR", "TOLV3 PTFONE", "TOLV1 ACDATA", "TOLV1 LOCK",
-                           "TOLV1 FLOWTT", "TOLV1 OUTINR", "TOLV1 PCGOAL", "TOLV2 SHOWRATE"}));
+                           "TOLVSET GETCLINS", "TOLVSET GET", "TOLVSET INDICS",
+                           "TOLV2 NOMOGRAM", "TOLV HCT", "TOLV INR", "TOLV3 PTADR", "TOLV3 PTFONE",
+                           "TOLV1 ACDATA", "TOLV1 LOCK", "TOLV1 FLOWTT", "TOLV1 OUTINR",
+                           "TOLV1 PCGOAL", "TOLV2 SHOWRATE"}));
     EXPECT_TRUE(window.findChild<QAction*>("mnuHelpBroker")->isVisible()) << "programmer key";
     EXPECT_EQ(lockSeenByAnotherUser("101"), "1|NOVAK,ALICE");
 

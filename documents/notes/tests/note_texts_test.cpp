@@ -196,6 +196,18 @@ TEST(NoteTexts, InstructionsDosingAndComplicationBlocks) {
          },
          {"Complication(s):", "  Major Bleed(s):", "    GI bleed", "  Minor Bleed",
           "    Intracranial bleed", "  Comments:", "    Seen in ER", " "}},
+        {"a protocol suggestion asked for: one line after the dosing, before complications",
+         [](NoteInputs& in) {
+             in.protocolSuggestion = "Protocol suggestion: INR 3.6 (goal 2.0-3.0), row INR "
+                                     "3.1-3.9: lower 5-10 %; advice: Recheck.";
+             in.complicationText = "Minor Bleed^";
+         },
+         QStringList(kDosing) << "Protocol suggestion: INR 3.6 (goal 2.0-3.0), row INR 3.1-3.9: "
+                                 "lower 5-10 %; advice: Recheck."
+                              << " "
+                              << "Complication(s):"
+                              << "  Minor Bleed"
+                              << " "},
         {"a comment with a colon is cut there; text after the last caret is no item",
          [](NoteInputs& in) {
              in.recordTotalWeeklyDose = false;

@@ -6,12 +6,15 @@
 #include "app/window_layout.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tolvane {
 namespace {
@@ -138,8 +141,17 @@ void TfrmSplashTolvane::showEvent(QShowEvent* event) {
 void TfrmSplashTolvane::showNow() {
     show();
     raise();
+    // The window system shows a window a moment after it is asked to, and what is painted
+    // before that never reaches the screen; the load that follows keeps the event loop busy.
+    // So the events are let in until the window is there (within a short limit) and it is
+    // painted then.
+    const QDeadlineTimer limit(kExposeWaitMs);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (windowHandle() != nullptr && !windowHandle()->isExposed() && !limit.hasExpired()) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     repaint();
-    // Paint now: the load that follows keeps the event loop busy.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -19,7 +19,11 @@ public:
     explicit TfrmSplashTolvane(const QString& programFile, QWidget* parent = nullptr);
     explicit TfrmSplashTolvane(QWidget* parent = nullptr);
 
-    // Shows the window and paints it before the load blocks the event loop.
+    // The longest showNow waits for the window system to show the window.
+    static constexpr int kExposeWaitMs = 500;
+
+    // Shows the window and paints it before the load blocks the event loop: waits for the
+    // window to be shown on the screen, kExposeWaitMs at most.
     void showNow();
     // The line that tells what the load waits for, painted at once (the waits block the event
     // loop); an empty text clears it.

@@ -1,13 +1,33 @@
 #include "app/tolvane_application.h"
 
+#include "app/font_setup.h"
 #include "broker/signon/error_report.h"
 #include "common/alert_box.h"
 
 #include <exception>
+#include <optional>
 
 namespace tolvane {
 
-TolvaneApplication::TolvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// Begun just before QApplication's constructor, ended in ours.
+std::optional<FontSetupAhead>& FontSetup() {
+    static std::optional<FontSetupAhead> setup;
+    return setup;
+}
+
+char** BeginningFontSetup(char** argv) {
+    FontSetup().emplace();
+    return argv;
+}
+
+} // namespace
+
+TolvaneApplication::TolvaneApplication(int& argc, char** argv)
+    : QApplication(argc, BeginningFontSetup(argv)) {
+    FontSetup().reset();
+}
 
 void TolvaneApplication::reportError(const QString& message) const {
     if (m_report) {

@@ -10,7 +10,9 @@ namespace tolvane {
 inline const QString kErrorReportCaption = QStringLiteral("Error Encountered");
 
 // The program's application object: no exception ever crosses the event loop; whatever a
-// handler lets through is caught here and shown in the general error report.
+// handler lets through is caught here and shown in the general error report. The font
+// configuration is read on the side while QApplication starts, and is ready when the
+// constructor ends.
 class TolvaneApplication : public QApplication {
     Q_OBJECT
 public:

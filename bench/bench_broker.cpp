@@ -8,6 +8,7 @@
 #include "broker/wire_reply.h"
 #include "broker/wire_text.h"
 #include "fake_server.h"
+#include "goals.h"
 #include "resident_memory.h"
 
 #include <QCoreApplication>
@@ -17,13 +18,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <pthread.h>
-#include <sched.h>
 #include <set>
 #include <sys/socket.h>
 #include <thread>
@@ -73,57 +71,20 @@ struct Processors {
     int server = -1;
 };
 
-// Idle time of each processor, from the "cpuN" lines of /proc/stat.
-std::map<int, long long> IdleTimes() {
-    std::map<int, long long> idle;
-    std::ifstream stat("/proc/stat");
-    std::string line;
-    while (std::getline(stat, line)) {
-        int cpu = -1;
-        long long user = 0, nice = 0, system = 0, idleTicks = 0;
-        if (std::sscanf(line.c_str(), "cpu%d %lld %lld %lld %lld", &cpu, &user, &nice, &system,
-                        &idleTicks) == 5) {
-            idle[cpu] = idleTicks;
-        }
-    }
-    return idle;
-}
-
 const Processors& ChosenProcessors() {
     static const Processors chosen = [] {
         Processors p;
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
-            return p;
-        }
-        const std::map<int, long long> before = IdleTimes();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::vector<std::pair<long long, int>> idlest;
-        for (const auto& [cpu, ticks] : IdleTimes()) {
-            const auto it = before.find(cpu);
-            if (cpu < CPU_SETSIZE && CPU_ISSET(cpu, &allowed) && it != before.end()) {
-                idlest.emplace_back(ticks - it->second, cpu);
-            }
-        }
-        std::sort(idlest.rbegin(), idlest.rend());
-        if (idlest.size() >= 2) {
-            p.client = idlest[0].second;
-            p.server = idlest[1].second;
+        const std::vector<int> idlest = tolvane::bench::IdlestProcessors(2);
+        if (idlest.size() == 2) {
+            p.client = idlest[0];
+            p.server = idlest[1];
         }
         return p;
     }();
     return chosen;
 }
 
-void KeepTo(int cpu) {
-    if (cpu >= 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-    }
-}
+using tolvane::bench::KeepTo;
 
 FakeServer& Server() {
     static const std::map<std::string, std::string> answers = Answers();
@@ -346,31 +307,42 @@ double SecondsPerCall(const std::function<void()>& call) {
     return spent.count() / static_cast<double>(calls);
 }
 
-struct Ratio {
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-// The broker's time for a call of procedure over the raw exchange's, measured in alternating
-// batches and summed up by the median of the rounds: a machine whose load changes slows both
-// sides of a round alike, where two benchmarks run one after the other would each see a
-// different machine.
-Ratio PairedRatio(const char* procedure) {
-    constexpr int kRounds = 101;
+// One side's time for a call of procedure against the other's, in alternating batches summed
+// up by the median of the rounds: a machine whose load changes slows both sides of a round
+// alike, where two benchmarks run one after the other would each see a different machine.
+// brokerOverRaw: the broker's time over the raw exchange's; otherwise the inverse, a speed.
+tolvane::bench::Rounds PairedRatio(const char* procedure, bool brokerOverRaw) {
+    constexpr int kRounds = 61;
     RawLink raw(procedure);
     const auto broker = ConnectedBroker();
     const std::function<void()> rawCall = [&] { raw.call(); };
     const std::function<void()> brokerCall = [&] { CallBroker(*broker, procedure); };
     SecondsPerCall(rawCall); // warms up both sides: buffers, caches
     SecondsPerCall(brokerCall);
-    std::vector<double> ratios;
-    for (int i = 0; i < kRounds; ++i) {
-        const double rawSeconds = SecondsPerCall(rawCall);
-        ratios.push_back(SecondsPerCall(brokerCall) / rawSeconds);
+    const std::function<double()> rawSeconds = [&] { return SecondsPerCall(rawCall); };
+    const std::function<double()> brokerSeconds = [&] { return SecondsPerCall(brokerCall); };
+    return tolvane::bench::SteadiestOf(3, [&] {
+        return brokerOverRaw ? tolvane::bench::PairedRounds(kRounds, brokerSeconds, rawSeconds)
+                             : tolvane::bench::PairedRounds(kRounds, rawSeconds, brokerSeconds);
+    });
+}
+
+// The goals: a small call at most 1.2 times the raw exchange's time, a 5,000-line reply read
+// and split at least half as fast as it is read raw.
+bool ReportGoals(bool call, bool reply) {
+    using tolvane::bench::Bound;
+    bool met = true;
+    if (call) {
+        met &= tolvane::bench::ReportGoal("broker_call",
+                                          "small call: the broker's time over the raw exchange's",
+                                          PairedRatio("BENCH SMALL", true), Bound::atMost, 1.2);
     }
-    std::sort(ratios.begin(), ratios.end());
-    return {ratios[ratios.size() / 2], ratios.front(), ratios.back()};
+    if (reply) {
+        met &= tolvane::bench::ReportGoal(
+            "broker_reply", "5,000-line reply: the broker's speed over the raw read's",
+            PairedRatio("BENCH LARGE", false), Bound::atLeast, 0.5);
+    }
+    return met;
 }
 
 } // namespace
@@ -379,24 +351,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir registry; // the broker's settings stay out of the machine's
     RegistryStore::setFolders(registry.filePath("lm"), registry.filePath("cu"));
-    benchmark::Initialize(&argc, argv);
+    const bool goalsOnly = tolvane::bench::GoalsOnly(argc, argv);
     KeepTo(ChosenProcessors().client);
+    std::printf("broker on processor %d, the stand-in server on %d\n", ChosenProcessors().client,
+                ChosenProcessors().server);
+    if (goalsOnly) {
+        return ReportGoals(true, true) ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
     RanReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    if (reporter.ran("BM_RawSmallCall") && reporter.ran("BM_BrokerSmallCall")) {
-        const Ratio r = PairedRatio("BENCH SMALL");
-        std::printf("small call: broker takes %.2fx the raw exchange's time (goal: at most 1.2x; "
-                    "median of paired rounds, range %.2f-%.2f)\n",
-                    r.median, r.low, r.high);
-    }
-    if (reporter.ran("BM_RawLargeReply") && reporter.ran("BM_BrokerLargeReply")) {
-        const Ratio r = PairedRatio("BENCH LARGE");
-        // Speed is the inverse of time: the slowest round of the broker gives the low end.
-        std::printf("5,000-line reply: broker reads and splits at %.2f of the raw read's speed "
-                    "(goal: at least 0.5; median of paired rounds, range %.2f-%.2f)\n",
-                    1 / r.median, 1 / r.high, 1 / r.low);
-    }
+    ReportGoals(reporter.ran("BM_RawSmallCall") && reporter.ran("BM_BrokerSmallCall"),
+                reporter.ran("BM_RawLargeReply") && reporter.ran("BM_BrokerLargeReply"));
     if (reporter.ran("BM_LinkNearLimitReply")) {
         std::printf("reply just under the 256 MiB limit: the link's peak resident memory is "
                     "%.2fx the reply (goal: at most 1.1x)\n",

@@ -1,1 +1,1 @@
-tolvane_bench(broker LIBS tolvane_broker tolvane_broker_test_support)
+tolvane_bench(broker LIBS tolvane_broker tolvane_broker_test_support tolvane_bench_support)

@@ -121,6 +121,16 @@ std::string Utf8ToCp1252(std::string_view utf8) {
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        // A run of ASCII is the same in 1252, and most text is one.
+        std::size_t run = pos;
+        while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) {
+            ++run;
+        }
+        out.append(utf8, pos, run - pos);
+        pos = run;
+        if (pos == utf8.size()) {
+            break;
+        }
         const char32_t cp = DecodeOne(utf8, pos);
         const auto byte = cp == kInvalid ? std::nullopt : CodePointToCp1252(cp);
         out += byte ? static_cast<char>(*byte) : '?';

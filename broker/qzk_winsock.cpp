@@ -409,8 +409,8 @@ std::string_view TQZKWinsock::CallServerInPlace(int socket, const std::string& n
 }
 
 bool TQZKWinsock::receive(Channel& c, const net::Deadline& deadline, char* buffer, size_t capacity,
-                          size_t& got) {
-    const int code = net::Receive(c.socket, buffer, capacity, deadline, got);
+                          size_t& got, bool waitFirst) {
+    const int code = net::Receive(c.socket, buffer, capacity, deadline, got, waitFirst);
     if (code == kWsaEtimedout) {
         m_lastWinsockError = code;
         return false;
@@ -465,11 +465,12 @@ std::string_view TQZKWinsock::readReplyData(Channel& c, const std::string& messa
         RaiseLinkError("send", code);
     }
     m_requestSent = true;
-    // Read straight into the link's buffer, in reads of at most a chunk.
-    while (!OwnReplyArrived(c)) {
+    // Read straight into the link's buffer, in reads of at most a chunk; the reply takes a
+    // round trip, so the first read waits for it first.
+    for (bool first = true; !OwnReplyArrived(c); first = false) {
         size_t got = 0;
         const std::span<char> room = c.in.room(kReadChunk);
-        if (!receive(c, deadline, room.data(), room.size(), got)) {
+        if (!receive(c, deadline, room.data(), room.size(), got, first)) {
             ++c.pendingReplies; // the late reply is read away by the next exchange
             RaiseLinkError("recv", kWsaEtimedout);
         }

@@ -97,7 +97,7 @@ private:
     void drain(Channel& channel);
     bool receive(Channel& channel,
                  const std::optional<std::chrono::steady_clock::time_point>& deadline, char* buffer,
-                 size_t capacity, size_t& got);
+                 size_t capacity, size_t& got, bool waitFirst = false);
     void closeChannel(int socket);
 
     bool m_connected = false;

@@ -531,7 +531,14 @@ int SendAll(NativeSocket s, std::string_view bytes, Deadline deadline, size_t& s
     return 0;
 }
 
-int Receive(NativeSocket s, char* buffer, size_t capacity, Deadline deadline, size_t& got) {
+int Receive(NativeSocket s, char* buffer, size_t capacity, Deadline deadline, size_t& got,
+            bool waitFirst) {
+    got = 0;
+    if (waitFirst) {
+        if (const int waited = WaitFor(s, POLLIN, deadline); waited != 0) {
+            return waited;
+        }
+    }
     long long n = 0;
     const int code = WhenReady(s, POLLIN, deadline, n,
                                [&] {

@@ -65,8 +65,11 @@ int ConnectTcp(const std::string& dotted, int port, Deadline deadline, NativeSoc
 
 // Sends every byte; sent tells how many went out when it fails.
 int SendAll(NativeSocket s, std::string_view bytes, Deadline deadline, size_t& sent);
-// Waits for at least one byte; got 0 means the peer closed the connection.
-int Receive(NativeSocket s, char* buffer, size_t capacity, Deadline deadline, size_t& got);
+// Waits for at least one byte; got 0 means the peer closed the connection. waitFirst: the
+// socket is waited for before it is read (right after a request, when the reply cannot be
+// there yet), saving a read that would only find nothing.
+int Receive(NativeSocket s, char* buffer, size_t capacity, Deadline deadline, size_t& got,
+            bool waitFirst = false);
 // Whether the peer has closed or reset the connection and left nothing unread, so that what is
 // sent now reaches nobody. Never waits.
 bool PeerHasClosed(NativeSocket s);

@@ -1,5 +1,6 @@
 #include "broker/wire_text.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -17,20 +18,28 @@ char16_t Decode(char byte) {
     return kCp1252ToUtf16[static_cast<unsigned char>(byte)];
 }
 
-#if defined(__SSE2__)
-// Decodes the sixteen bytes at in, already loaded as chunk. Replies are mostly ASCII, where a
-// byte is its own code unit: those are widened at once, and only a chunk holding a byte above
-// 127 goes through the table.
-inline void Decode16(const char* in, __m128i chunk, char16_t* out) {
-    if (_mm_movemask_epi8(chunk) != 0) {
-        for (int k = 0; k < 16; ++k) {
-            out[k] = Decode(in[k]);
-        }
-        return;
+void DecodeBytes(const char* in, size_t n, char16_t* out) {
+    for (size_t k = 0; k < n; ++k) {
+        out[k] = Decode(in[k]);
     }
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes below 128, each its own code unit.
+inline void Widen16(__m128i chunk, char16_t* out) {
     const __m128i zero = _mm_setzero_si128();
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+}
+
+// Decodes the sixteen bytes at in, already loaded as chunk. Replies are mostly ASCII: those
+// are widened at once, and only a chunk holding a byte above 127 goes through the table.
+inline void Decode16(const char* in, __m128i chunk, char16_t* out) {
+    if (_mm_movemask_epi8(chunk) != 0) {
+        DecodeBytes(in, 16, out);
+    } else {
+        Widen16(chunk, out);
+    }
 }
 #endif
 
@@ -120,15 +129,31 @@ QStringList LinesFromWire(std::string_view bytes) {
     };
     qsizetype i = 0;
 #if defined(__SSE2__)
+    // Sixty-four bytes at a time: a line of a reply is long against that, so most blocks hold
+    // no break, and the test for one is made once for the block.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        Decode16(in + i, chunk, block + i);
-        unsigned breaks = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
+    const auto breaksIn = [&](__m128i chunk) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)))));
+    };
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 48));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) {
+            Widen16(a, block + i);
+            Widen16(b, block + i + 16);
+            Widen16(c, block + i + 32);
+            Widen16(d, block + i + 48);
+        } else {
+            DecodeBytes(in + i, 64, block + i);
+        }
+        std::uint64_t breaks =
+            breaksIn(a) | breaksIn(b) << 16 | breaksIn(c) << 32 | breaksIn(d) << 48;
         for (; breaks != 0; breaks &= breaks - 1) {
-            lineBreak(i + __builtin_ctz(breaks));
+            lineBreak(i + __builtin_ctzll(breaks));
         }
     }
 #endif

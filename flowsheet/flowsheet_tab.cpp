@@ -9,11 +9,15 @@
 #include "flowsheet/model/patient_context.h"
 #include "ui_flowsheet_tab.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <vector>
 
 namespace tolvane {
 
@@ -34,9 +38,127 @@ constexpr int kWidestNoticeChars = 28;
 constexpr int kDesignButtonWidth = 75;
 constexpr int kDesignEditButtonWidth = 95;
 
-int DesignPixels(const QWidget& widget, int pixels) {
-    return ScaleFactorsFor(MainWindowFont(nullptr), widget.font()).horizontal.apply(pixels);
+ScaleFactor DesignScale(const QWidget& widget) {
+    return ScaleFactorsFor(MainWindowFont(nullptr), widget.font()).horizontal;
 }
+
+int DesignPixels(const QWidget& widget, int pixels) {
+    return DesignScale(widget).apply(pixels);
+}
+
+// A cell of the history. It keeps its text itself, and a notice's tool tip, which shows it in
+// full when the column cuts it, is made from the text when it is asked for: a long history
+// fills thousands of cells at load, each of which would otherwise store both.
+class HistoryCell : public QTableWidgetItem {
+public:
+    HistoryCell(const QString& text, bool notice)
+        : QTableWidgetItem(QTableWidgetItem::UserType), m_text(text), m_notice(notice) {
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+
+    QVariant data(int role) const override {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_text;
+        case Qt::ToolTipRole:
+            // Tool tips take markup; a notice shows as typed.
+            return m_notice && !m_text.isEmpty()
+                       ? Qt::convertFromPlainText(m_text, Qt::WhiteSpaceNormal)
+                       : QString();
+        default:
+            return QTableWidgetItem::data(role);
+        }
+    }
+    void setData(int role, const QVariant& value) override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            m_text = value.toString();
+        }
+        QTableWidgetItem::setData(role, value); // and the grid is told
+    }
+    QTableWidgetItem* clone() const override { return new HistoryCell(m_text, m_notice); }
+
+private:
+    QString m_text;
+    bool m_notice;
+};
+
+const QString& CellText(const HistoryRow& row, int column) {
+    switch (column) {
+    case FlowsheetTab::colDate:
+        return row.date;
+    case FlowsheetTab::colINR:
+        return row.inr;
+    case FlowsheetTab::colNotice:
+        return row.notice;
+    case FlowsheetTab::colTWD:
+        return row.weeklyDose;
+    default:
+        return row.comp;
+    }
+}
+
+HistoryCell* NewCell(const HistoryRow& row, int column) {
+    return new HistoryCell(CellText(row, column), column == FlowsheetTab::colNotice);
+}
+
+// The widest of a column's texts, each distinct text measured once: a long history repeats its
+// values, notices and marks row after row, and measuring a text means shaping it. Where the
+// font's digits are all as wide (tabular figures, as in most fonts), texts that differ only in
+// their digits are as wide too, so a history's dates are measured once, not one by one.
+class WidestText {
+public:
+    explicit WidestText(const QFont& font) : m_metrics(font) {
+        const int zero = m_metrics.horizontalAdvance(QLatin1Char('0'));
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            m_tabularDigits =
+                m_tabularDigits && m_metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+        }
+    }
+    void add(const QString& text) {
+        // Most often the form of the row before (a column of dates has only one): that is
+        // seen without making the form.
+        if (text.isEmpty() || hasLastForm(text)) {
+            return;
+        }
+        // The form is looked up in place; only a new one is copied to be kept.
+        QVarLengthArray<QChar, 64> form(text.begin(), text.end());
+        for (QChar& c : form) {
+            c = formOf(c);
+        }
+        const QString key = QString::fromRawData(form.constData(), form.size());
+        auto found = m_measured.constFind(key);
+        if (found == m_measured.cend()) {
+            m_widest = std::max(m_widest, m_metrics.horizontalAdvance(key));
+            found = m_measured.insert(QString(form.constData(), form.size()));
+        }
+        m_lastForm = *found;
+    }
+    int widest() const { return m_widest; }
+
+private:
+    QChar formOf(QChar c) const {
+        return m_tabularDigits && c >= QLatin1Char('1') && c <= QLatin1Char('9') ? QLatin1Char('0')
+                                                                                 : c;
+    }
+    bool hasLastForm(const QString& text) const {
+        if (text.size() != m_lastForm.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (formOf(text[i]) != m_lastForm[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QFontMetrics m_metrics;
+    bool m_tabularDigits = true;
+    QSet<QString> m_measured;
+    QString m_lastForm;
+    int m_widest = 0;
+};
 
 } // namespace
 
@@ -119,19 +241,37 @@ void FlowsheetTab::fillGrid() {
     }
     // The grid counts its header row; the table widget keeps it apart.
     grid.setRowCount(m_history->gridRowCount() - 1);
-    for (int entry = 0; entry < m_history->entryCount(); ++entry) {
-        setRow(entry);
+    std::vector<WidestText> widest(kColumnCount, WidestText(grid.font()));
+    {
+        // The view is told once, below, rather than once for every cell of a long history.
+        const QSignalBlocker quietModel(grid.model());
+        for (int entry = 0; entry < m_history->entryCount(); ++entry) {
+            const HistoryRow row = m_history->row(entry);
+            // The grid was emptied above: each cell is new.
+            for (int column = 0; column < kColumnCount; ++column) {
+                grid.setItem(entry, column, NewCell(row, column));
+            }
+            widest[colDate].add(row.date);
+            widest[colINR].add(row.inr);
+            widest[colNotice].add(row.notice);
+            widest[colTWD].add(row.weeklyDose);
+            widest[colComp].add(row.comp);
+        }
+    }
+    grid.viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent filled(&grid,
+                                                QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&filled);
     }
     // Fit the dates and most notices; longer notices are cut and can be widened by the user.
     const QFontMetrics metrics(grid.font());
+    const ScaleFactor design = DesignScale(*this); // measuring the fonts takes a while
     for (int column = 0; column < kColumnCount; ++column) {
-        int width = DesignPixels(*this, kDesignWidths[column]);
+        int width = design.apply(kDesignWidths[column]);
         width = std::max(width, grid.horizontalHeader()->sectionSizeHint(column) + 8);
-        for (int entry = 0; entry < m_history->entryCount(); ++entry) {
-            const QTableWidgetItem* item = grid.item(entry, column);
-            if (item != nullptr) {
-                width = std::max(width, metrics.horizontalAdvance(item->text()) + 12);
-            }
+        if (widest[column].widest() > 0) {
+            width = std::max(width, widest[column].widest() + 12);
         }
         if (column == colNotice) {
             width = std::min(width, metrics.averageCharWidth() * kWidestNoticeChars);
@@ -152,23 +292,14 @@ void FlowsheetTab::fitGridWidth() {
     grid.setMinimumWidth(width);
 }
 
-void FlowsheetTab::setRow(int entry) {
+void FlowsheetTab::setRow(int entry, const HistoryRow& row) {
     QTableWidget& grid = *m_ui->stgAC;
-    const HistoryRow row = m_history->row(entry);
-    const QString cells[kColumnCount] = {row.date, row.inr, row.notice, row.weeklyDose, row.comp};
     for (int column = 0; column < kColumnCount; ++column) {
-        QTableWidgetItem* item = grid.item(entry, column);
-        if (item == nullptr) {
-            item = new QTableWidgetItem;
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            grid.setItem(entry, column, item);
+        if (QTableWidgetItem* item = grid.item(entry, column)) {
+            item->setText(CellText(row, column));
+        } else {
+            grid.setItem(entry, column, NewCell(row, column));
         }
-        item->setText(cells[column]);
-        // A cut-off notice can still be read in full.
-        // Tool tips take markup; a notice shows as typed.
-        item->setToolTip(column == colNotice && !cells[column].isEmpty()
-                             ? Qt::convertFromPlainText(cells[column], Qt::WhiteSpaceNormal)
-                             : QString());
     }
 }
 
@@ -350,7 +481,7 @@ bool FlowsheetTab::applyEdit() {
     }
     const int entry = m_edit->entry;
     m_history->applyLogged(entry, call);
-    setRow(entry);
+    setRow(entry, m_history->row(entry));
     ui.lblFS->setText(kCommentsCaption);
     SetMemoLines(*ui.memComm, m_history->TCommArr().at(entry));
     closeEdit();

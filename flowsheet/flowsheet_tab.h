@@ -81,7 +81,7 @@ private:
     void fillGrid();
     // The grid is as wide as its columns; the comments pane takes the rest.
     void fitGridWidth();
-    void setRow(int entry);
+    void setRow(int entry, const HistoryRow& row);
     void scrollToTopRow();
     void setEditMode(bool on);
     void loadEditRow(int row);

@@ -8,7 +8,6 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScatterSeries>
 #include <QValueAxis>
 #include <QtMath>
 #include <algorithm>
@@ -33,10 +32,9 @@ double ValueTickInterval(double axisMaximum) {
 } // namespace
 
 TInrChart::TInrChart(QWidget* parent)
-    : QChartView(parent), m_line(new QLineSeries), m_localMarks(new QScatterSeries),
-      m_outsideMarks(new QScatterSeries), m_bandLow(new QLineSeries), m_bandHigh(new QLineSeries),
-      m_bandArea(new QAreaSeries(m_bandHigh, m_bandLow)), m_dates(new QCategoryAxis),
-      m_values(new QValueAxis) {
+    : QChartView(parent), m_line(new QLineSeries), m_bandLow(new QLineSeries),
+      m_bandHigh(new QLineSeries), m_bandArea(new QAreaSeries(m_bandHigh, m_bandLow)),
+      m_dates(new QCategoryAxis), m_values(new QValueAxis) {
     setObjectName(QStringLiteral("chrtINR"));
     auto* chart = new QChart;
     chart->legend()->hide();
@@ -53,20 +51,10 @@ TInrChart::TInrChart(QWidget* parent)
     m_bandArea->setPen(Qt::NoPen);
     m_line->setObjectName(QStringLiteral("serINR"));
     m_line->setPen(QPen(Qt::black, 1.5));
-    for (QScatterSeries* marks : {m_localMarks, m_outsideMarks}) {
-        marks->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-        marks->setMarkerSize(kMarkSize);
-    }
-    m_localMarks->setColor(Qt::black);
-    m_localMarks->setBorderColor(Qt::black);
-    m_outsideMarks->setColor(Qt::blue);
-    m_outsideMarks->setBorderColor(Qt::blue);
 
     // Added first, so that it lies behind the line.
     chart->addSeries(m_bandArea);
     chart->addSeries(m_line);
-    chart->addSeries(m_localMarks);
-    chart->addSeries(m_outsideMarks);
 
     // The axis gives the grid lines at the dated points; the dates themselves are written by
     // the chart, turned, so that as many as fit can be read.
@@ -84,8 +72,7 @@ TInrChart::TInrChart(QWidget* parent)
     m_values->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(m_dates, Qt::AlignBottom);
     chart->addAxis(m_values, Qt::AlignLeft);
-    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{
-             m_bandArea, m_line, m_localMarks, m_outsideMarks}) {
+    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{m_bandArea, m_line}) {
         series->attachAxis(m_dates);
         series->attachAxis(m_values);
     }
@@ -135,15 +122,11 @@ QStringList TInrChart::dateLabels() const {
 
 void TInrChart::rebuildSeries() {
     QList<QPointF> line;
-    QList<QPointF> local;
-    QList<QPointF> outside;
+    line.reserve(m_points.size());
     for (const InrPoint& point : m_points) {
         line.append({point.x, point.y});
-        (point.outside ? outside : local).append({point.x, point.y});
     }
     m_line->replace(line);
-    m_localMarks->replace(local);
-    m_outsideMarks->replace(outside);
 
     if (m_points.isEmpty()) {
         m_minX = 0;
@@ -181,9 +164,7 @@ void TInrChart::layoutLabels() {
     const auto pixel = [&](double x) { return (x - m_minX) / span * width; };
     // Close-packed points of a long history get smaller marks, so the line stays visible.
     const double perPoint = m_points.size() > 1 ? width / double(m_points.size()) : width;
-    const double mark = std::clamp(perPoint * 0.8, 4.0, kMarkSize);
-    m_localMarks->setMarkerSize(mark);
-    m_outsideMarks->setMarkerSize(mark);
+    m_markSize = std::clamp(perPoint * 0.8, 4.0, kMarkSize);
 
     // The points whose labels fit at least `spacing` apart, taken newest first, so the latest
     // date and value are always shown.
@@ -229,21 +210,55 @@ void TInrChart::layoutLabels() {
     viewport()->update();
 }
 
+QTransform TInrChart::valueToScene() const {
+    const QPointF origin = chart()->mapToScene(chart()->mapToPosition({m_minX, 0}, m_line));
+    const QPointF corner =
+        chart()->mapToScene(chart()->mapToPosition({m_maxX, m_axisMaximum}, m_line));
+    const double sx = (corner.x() - origin.x()) / (m_maxX - m_minX);
+    const double sy = (corner.y() - origin.y()) / m_axisMaximum;
+    return QTransform(sx, 0, 0, sy, origin.x() - m_minX * sx, origin.y());
+}
+
+QList<TInrChart::PointMark> TInrChart::marks(const QTransform& toDevice) const {
+    QList<PointMark> out;
+    out.reserve(m_points.size());
+    const double half = m_markSize / 2;
+    for (const InrPoint& point : m_points) {
+        const QPointF at = toDevice.map(QPointF(point.x, point.y));
+        out.append({QRectF(at.x() - half, at.y() - half, m_markSize, m_markSize),
+                    point.outside ? QColor(Qt::blue) : QColor(Qt::black)});
+    }
+    return out;
+}
+
+QList<TInrChart::PointMark> TInrChart::pointMarks() const {
+    return marks(valueToScene() * viewportTransform());
+}
+
 void TInrChart::drawForeground(QPainter* painter, const QRectF& rect) {
     QChartView::drawForeground(painter, rect);
     painter->save();
     painter->setFont(font());
     const QFontMetricsF metrics(font());
+    const QRectF plot = chart()->mapToScene(chart()->plotArea()).boundingRect();
     if (m_points.isEmpty()) {
         painter->setPen(palette().color(QPalette::Disabled, QPalette::Text));
-        painter->drawText(chart()->mapToScene(chart()->plotArea()).boundingRect(), Qt::AlignCenter,
-                          QStringLiteral("No INR values"));
+        painter->drawText(plot, Qt::AlignCenter, QStringLiteral("No INR values"));
     }
-    const QRectF plot = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    // The marks, small squares over the line, within the plot as the line is.
+    painter->save();
+    painter->setClipRect(plot);
+    const QTransform toScene = valueToScene();
+    for (const PointMark& mark : marks(toScene)) {
+        painter->setPen(QPen(mark.colour, 1));
+        painter->setBrush(mark.colour);
+        painter->drawRect(mark.rect);
+    }
+    painter->restore();
     painter->setPen(palette().color(QPalette::Text));
     for (const int i : m_dateMarks) {
         const InrPoint& point = m_points.at(i);
-        const QPointF at = chart()->mapToScene(chart()->mapToPosition({point.x, 0}, m_line));
+        const QPointF at = toScene.map(QPointF(point.x, 0));
         // Turned about the tick's foot, ending there, as a dated axis reads.
         painter->save();
         painter->translate(at.x() + 3, plot.bottom() + 6);
@@ -254,7 +269,7 @@ void TInrChart::drawForeground(QPainter* painter, const QRectF& rect) {
     }
     for (const int i : m_valueMarks) {
         const InrPoint& point = m_points.at(i);
-        const QPointF at = chart()->mapToScene(chart()->mapToPosition({point.x, point.y}, m_line));
+        const QPointF at = toScene.map(QPointF(point.x, point.y));
         const QString text = ValueText(point.y);
         const double w = metrics.horizontalAdvance(text);
         QPainterPath path;

@@ -12,7 +12,6 @@ QT_BEGIN_NAMESPACE
 class QAreaSeries;
 class QCategoryAxis;
 class QLineSeries;
-class QScatterSeries;
 class QValueAxis;
 QT_END_NAMESPACE
 
@@ -22,7 +21,8 @@ namespace tolvane {
 // marks (outside results blue), each with its value, dates along the bottom, a fixed INR axis
 // from 0 to 7 (higher when an outside value needs it) and the goal range as a light band.
 // Dates and values that would overlap are thinned out, newest first, so the chart stays
-// readable with a long history.
+// readable with a long history. The marks are painted by the chart itself, not kept as an item
+// each: a long history stays cheap to load and to hold.
 class TInrChart : public QChartView {
     Q_OBJECT
 public:
@@ -44,6 +44,13 @@ public:
     // values are written beside them.
     QStringList dateLabels() const;
     const QList<int>& valueMarks() const { return m_valueMarks; }
+    // The square mark of each point, in the order of points(), where it is drawn in the view
+    // (its outline one pixel wider).
+    struct PointMark {
+        QRectF rect;
+        QColor colour;
+    };
+    QList<PointMark> pointMarks() const;
 
     // The value of a point as the chart writes and speaks it ("2.6", "10.0").
     static QString ValueText(double value);
@@ -57,6 +64,9 @@ private:
     void rebuildSeries();
     void layoutLabels();
     void updateBand();
+    // From chart values to scene coordinates: linear on both axes.
+    QTransform valueToScene() const;
+    QList<PointMark> marks(const QTransform& toDevice) const;
 
     QList<InrPoint> m_points;
     double m_axisMaximum = kInrAxisMaximum;
@@ -66,9 +76,8 @@ private:
     QList<int> m_valueMarks;
     QList<int> m_dateMarks;
     double m_dateLabelDrop = 0;
+    double m_markSize = 0;
     QLineSeries* m_line;
-    QScatterSeries* m_localMarks;
-    QScatterSeries* m_outsideMarks;
     QLineSeries* m_bandLow;
     QLineSeries* m_bandHigh;
     QAreaSeries* m_bandArea;

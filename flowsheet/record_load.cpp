@@ -62,7 +62,7 @@ void RecordLoad::readLabValuesAndContacts() {
                  kConnectionError, kMbIconError);
     }
     m_header.showLastInr(record.localInrs.header);
-    m_dem.showChart();
+    // The chart is drawn once, with the outside INRs read later in the load.
 
     const ContactAddress address =
         ReadContactAddress(m_session.call(QStringLiteral("TOLV3 PTADR"), {patient.patientNumber}));
@@ -175,7 +175,6 @@ void RecordLoad::readOutsideInrsAndPercentInGoal(const History& history) {
     try {
         record.outsideInrs = ReadOutsideInrs(
             m_session.call(QStringLiteral("TOLV1 OUTINR"), {history.recentInrText()}));
-        m_dem.showChart();
         const HeaderInr shown{m_header.lastInrText(), m_header.lastInrDateText()};
         const HeaderAfterOutside after =
             ApplyNewestOutsideInr(shown, record.outsideInrs.newest, today());
@@ -187,6 +186,7 @@ void RecordLoad::readOutsideInrsAndPercentInGoal(const History& history) {
         AlertBox(QStringLiteral("A problem was encountered communicating with the servers."),
                  kConnectionError, kMbIconError);
     }
+    m_dem.showChart(); // the local INRs alone when the outside ones could not be read
     m_dem.readPercentInGoal();
 }
 

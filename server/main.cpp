@@ -109,7 +109,7 @@ patients. Add users with add-user. Refuses a file that already exists.
 )"},
     {"seed-demo",
      R"(usage: mondrel-sim seed-demo --db FILE [--reports DIR] [--today YYYY-MM-DD] [--replace]
-                            [--variant single-clinic|broken-indications]
+                            [--variant single-clinic|broken-indications] [--history N]
 
 Creates a database holding the demo site: clinics, users and patients that show every path
 of the record load, with INR histories dated around today (or --today). --reports names the
@@ -117,7 +117,9 @@ folder holding CVisit.rav and MAppt.rav (default: the reports folder of the sour
 Prints the demo users' sign-on codes and what each demo patient shows. Refuses an existing
 file unless --replace is given. --variant seeds a site that shows one more start-up case:
 single-clinic (only the main clinic has parameters and follows every patient) or
-broken-indications (the indication list is empty, so it reads as corrupt).
+broken-indications (the indication list is empty, so it reads as corrupt). --history N
+gives the standard patient (101) N flowsheet entries instead of 160, with lab results and
+visits to match, all within the last 30 years: the sites the benchmarks load.
 )"},
     {"select-patient", R"(usage: mondrel-sim select-patient --db FILE --user N --patient N
 
@@ -508,13 +510,18 @@ int seedDemoCommand(const Args& args) {
     const std::string path = args.require("db");
     DemoOptions options;
     if (const auto variant = args.get("variant")) {
-        if (*variant == "single-clinic") {
-            options.variant = DemoVariant::SingleClinic;
-        } else if (*variant == "broken-indications") {
-            options.variant = DemoVariant::BrokenIndications;
-        } else {
+        const auto named = demoVariantNamed(*variant);
+        if (!named) {
             throw UsageError("--variant is single-clinic or broken-indications, not " + *variant);
         }
+        options.variant = *named;
+    }
+    if (const auto history = args.integer("history")) {
+        if (*history < 1 || *history > kMostDemoHistoryEntries) {
+            args.invalid("history",
+                         "must lie between 1 and " + std::to_string(kMostDemoHistoryEntries));
+        }
+        options.historyEntries = *history;
     }
     options.today = todayOption(args).value_or(Clock().today());
     options.reportFolder = args.get("reports").value_or(defaultReportFolder());
@@ -666,7 +673,7 @@ int unlockSignOn(const Args& args) {
     }
     tx.commit();
     std::printf("%s\n", (lifted ? "sign-on of " + who + " unlocked"
-                                 : who + " had no failed sign-ons to forget")
+                                : who + " had no failed sign-ons to forget")
                             .c_str());
     return 0;
 }
@@ -748,7 +755,7 @@ Args commandArgs(const std::string& command, int argc, char** argv) {
         return parseArgs(argc, argv, {}, serveSettings());
     }
     if (command == "seed-demo") {
-        return parseArgs(argc, argv, {"replace"}, with({"reports", "today", "variant"}));
+        return parseArgs(argc, argv, {"replace"}, with({"reports", "today", "variant", "history"}));
     }
     if (command == "backup") {
         return parseArgs(argc, argv, {"replace"}, with({"to"}));
@@ -829,6 +836,7 @@ int runCommand(const std::string& command, int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    turnOffSqliteMemoryStatistics(); // before any store opens
     if (argc < 2) {
         std::fprintf(stderr, "%s", kOverview);
         return 2;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -64,6 +65,35 @@ TEST(Splash, ShowsTheVersionAndSpeaksIt) {
     splash.showNow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
     EXPECT_EQ(splash.focusWidget(), lblSplash);
+}
+
+// Counts the paints of a widget made while its window was on the screen.
+class ExposedPaints : public QObject {
+public:
+    explicit ExposedPaints(QWidget& widget) : m_widget(widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_widget && event->type() == QEvent::Paint &&
+            m_widget.windowHandle() != nullptr && m_widget.windowHandle()->isExposed()) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_widget;
+};
+
+TEST(Splash, IsOnTheScreenAndPaintedWhenShowNowReturns) {
+    // The load that follows keeps the event loop busy: nothing may be left for later.
+    TfrmSplashTolvane splash(self());
+    const ExposedPaints paints(splash);
+    splash.showNow();
+    ASSERT_NE(splash.windowHandle(), nullptr);
+    EXPECT_TRUE(splash.windowHandle()->isExposed());
+    EXPECT_GE(paints.count, 1);
 }
 
 TEST(Splash, LongWaitOnTheServerIsShownUntilItEnds) {

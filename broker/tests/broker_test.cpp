@@ -760,12 +760,12 @@ TEST(ReplyLines, SplitAtEveryKindOfLineBreak) {
               (QStringList{QString::fromUtf8("café"), QString::fromUtf8("\u2019"), "x"}));
 }
 
-// The split decodes sixteen bytes at a time: breaks and bytes above 127 at every place around
-// a block's edges, against the plain split of the text decoded byte by byte.
+// The split decodes sixty-four bytes at a time, sixteen to a step: breaks and bytes above 127 at
+// every place around a block's edges, against the plain split of the text decoded byte by byte.
 TEST(ReplyLines, AgreeWithThePlainSplitAtEveryPlace) {
     const std::string breaks[] = {"\r\n", "\r", "\n", "\r\r", "\r\r\n", "\n\r"};
     const std::string fillers[] = {"x", "\x92", "\xE9", "\x81"};
-    for (size_t first = 0; first <= 34; ++first) {
+    for (size_t first = 0; first <= 80; ++first) {
         for (const std::string& brk : breaks) {
             for (const std::string& odd : fillers) {
                 for (const size_t at : {size_t{0}, first / 2, first}) {

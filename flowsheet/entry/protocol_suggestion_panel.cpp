@@ -104,7 +104,12 @@ void ProtocolSuggestionPanel::showSuggestion(const ProtocolSuggestion& s) {
     m_total->setText(KeptWithUnits(s.weeklyTotal));
     m_hold->setText(s.hold);
     m_text->setText(s.advice);
-    fitHeight();
+    // Measuring wrapped text takes its layout: while the window is not yet on the screen (the
+    // record loading), the panel is measured when it is shown.
+    m_fitWhenShown = !window()->isVisible();
+    if (!m_fitWhenShown) {
+        fitHeight();
+    }
     SetSpokenText(this, title(),
                   advice ? s.row + QStringLiteral(". ") + s.weeklyTotal + QStringLiteral(". ") +
                                kClinicianDecides
@@ -119,6 +124,14 @@ void ProtocolSuggestionPanel::fitHeight() {
         isHidden() ? 0 : layout()->totalHeightForWidth(std::max(width(), minimumWidth()));
     if (height != minimumHeight()) {
         setMinimumHeight(height);
+    }
+}
+
+void ProtocolSuggestionPanel::showEvent(QShowEvent* event) {
+    QGroupBox::showEvent(event);
+    if (m_fitWhenShown) {
+        m_fitWhenShown = false;
+        fitHeight();
     }
 }
 

@@ -40,11 +40,13 @@ Q_SIGNALS:
     void includeInNoteChanged(bool include);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitHeight();
 
+    bool m_fitWhenShown = false; // a suggestion came while the window was not shown
     QLabel* m_reason;
     QWidget* m_advice; // the rows of a suggestion
     QLabel* m_inr;

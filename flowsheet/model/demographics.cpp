@@ -32,18 +32,27 @@ LastHct ReadLastHct(const QStringList& answer) {
     return hct;
 }
 
-QString CutInrValue(const QString& value) {
-    QString cut = value;
+namespace {
+
+// CutInrValue in place.
+QStringView CutInrView(QStringView cut) {
     if (cut.contains(QLatin1Char('>'))) {
-        cut = Piece(cut, QLatin1Char('>'), 2);
+        cut = PieceView(cut, QLatin1Char('>'), 2);
     }
     if (cut.contains(QLatin1Char('<'))) {
-        cut = Piece(cut, QLatin1Char('<'), 2);
+        cut = PieceView(cut, QLatin1Char('<'), 2);
     }
     return cut;
 }
 
-InrLimit InrLimitOf(const QString& value) {
+} // namespace
+
+QString CutInrValue(const QString& value) {
+    const QStringView cut = CutInrView(value);
+    return cut.isNull() ? QString() : value.mid(cut.data() - value.constData(), cut.size());
+}
+
+InrLimit InrLimitOf(QStringView value) {
     if (value.contains(QLatin1Char('>'))) {
         return InrLimit::above;
     }
@@ -55,17 +64,18 @@ LocalInrs ReadLocalInrs(const QStringList& answer) {
     QString latestDate;
     for (qsizetype i = answer.size() - 1; i >= 0; --i) {
         const QString& line = answer.at(i);
-        const auto value = ReadDecimalNumber(CutInrValue(CaretPiece(line, 1)));
+        // A long history has as many lines: their pieces are read in place.
+        const QStringView reported = PieceView(line, QLatin1Char('^'), 1);
+        const auto value = ReadDecimalNumber(CutInrView(reported));
         if (!value) {
             continue;
         }
         latestDate = CaretPiece(line, 3);
         // Negative values are no results; they stay off the chart.
-        const auto x = ReadDecimalNumber(CaretPiece(line, 4));
+        const auto x = ReadDecimalNumber(PieceView(line, QLatin1Char('^'), 4));
         if (*value >= 0 && x) {
             result.axisMaximum = std::max(result.axisMaximum, *value);
-            result.points.append(
-                {*x, *value, CaretPiece(line, 3), false, InrLimitOf(CaretPiece(line, 1))});
+            result.points.append({*x, *value, latestDate, false, InrLimitOf(reported)});
         }
     }
     result.header.value = CutInrValue(CaretPiece(AnswerLine(answer, 1), 1));
@@ -239,23 +249,29 @@ InrColouring ColourForInr(const QString& value, const QString& goal) {
     return InrColouring::inGoal;
 }
 
-bool IsOwnLab(const QString& location) {
+bool IsOwnLab(QStringView location) {
     return location == QLatin1String("NerithMC") || location == QLatin1String("PNerithMC");
 }
 
 void RecentInrText::addEntry(const QString& entryLine, QDate today) {
-    const QString inr = CaretPiece(entryLine, 3);
-    const QString location = Piece(CaretPiece(entryLine, 4), QLatin1Char('|'), 1);
-    const QString dateText = Piece(CaretPiece(entryLine, 1), QLatin1Char('|'), 2);
-    if (inr.isEmpty() || IsOwnLab(location)) {
+    // Most entries are the hospital's own lab's: the pieces are read in place, and the date
+    // only when it is needed.
+    const QStringView inr = PieceView(entryLine, QLatin1Char('^'), 3);
+    if (inr.isEmpty() ||
+        IsOwnLab(PieceView(PieceView(entryLine, QLatin1Char('^'), 4), QLatin1Char('|'), 1))) {
         return;
     }
+    const QStringView dateText =
+        PieceView(PieceView(entryLine, QLatin1Char('^'), 1), QLatin1Char('|'), 2);
     const QDate date = ReadShortDate(dateText, today);
     // Whole calendar days, so the result does not depend on the time of day.
     if (!date.isValid() || std::llabs(today.daysTo(date)) >= 6 * kDaysPerMonth) {
         return;
     }
-    m_text += QLatin1Char('^') + inr + QLatin1Char('^') + dateText;
+    m_text += QLatin1Char('^');
+    m_text += inr;
+    m_text += QLatin1Char('^');
+    m_text += dateText;
     // More than the parameter can carry: the oldest values give way, so the load still reads
     // the newest ones rather than failing.
     while (m_text.size() > kLongestRecentInrText) {

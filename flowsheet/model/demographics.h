@@ -26,7 +26,7 @@ LastHct ReadLastHct(const QStringList& answer);
 
 // A result the lab reported only as beyond what it can measure: ">" or "<" before the value.
 enum class InrLimit { none, above, below };
-InrLimit InrLimitOf(const QString& value);
+InrLimit InrLimitOf(QStringView value);
 
 // One point of the INR chart; x is the date as days since 1970-01-01.
 struct InrPoint {
@@ -159,6 +159,6 @@ private:
 };
 
 // The hospital's own labs, whose INRs are already in "TOLV INR".
-bool IsOwnLab(const QString& location);
+bool IsOwnLab(QStringView location);
 
 } // namespace tolvane

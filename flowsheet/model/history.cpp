@@ -7,6 +7,7 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace tolvane {
 
@@ -24,21 +25,60 @@ QString WithPiece(const QString& text, QChar delimiter, int n, const QString& va
 
 } // namespace
 
+void EntryLine::findPieces() {
+    m_piecesFound = 0;
+    if (size_t(m_text.size()) > size_t(INT_MAX)) {
+        return; // piece() reads such a text afresh each time
+    }
+    // A character 0 ends the text, as CaretPiece reads it.
+    const QStringView text(m_text);
+    qsizetype start = 0;
+    while (m_piecesFound < kFoundPieces) {
+        const qsizetype end = PieceEnd(text, start, QLatin1Char('^'));
+        m_pieceEnds[m_piecesFound++] = int(end);
+        if (end == text.size() || text[end].isNull()) {
+            return;
+        }
+        start = end + 1;
+    }
+}
+
 QString EntryLine::piece(int n) const {
-    return CaretPiece(m_text, n);
+    if (n < 1 || n > kFoundPieces || size_t(m_text.size()) > size_t(INT_MAX)) {
+        return CaretPiece(m_text, n);
+    }
+    if (n > m_piecesFound) {
+        return {};
+    }
+    const int start = n == 1 ? 0 : m_pieceEnds[n - 2] + 1;
+    return m_text.mid(start, m_pieceEnds[n - 1] - start);
+}
+
+QStringView EntryLine::firstPiece() const {
+    return QStringView(m_text).left(m_piecesFound > 0 ? m_pieceEnds[0] : 0);
 }
 
 EntryCounts EntryLine::counts() const {
-    const QString counts = Piece(piece(1), QLatin1Char('|'), 1);
+    const QStringView first = firstPiece();
+    const QStringView counts = first.left(PieceEnd(first, 0, QLatin1Char('|')));
+    const qsizetype comma = PieceEnd(counts, 0, QLatin1Char(','));
+    const QStringView complications = counts.mid(std::min(comma + 1, counts.size()));
     EntryCounts result;
-    result.comments = std::max(0, ReadWholeNumber(Piece(counts, QLatin1Char(','), 1)).value_or(0));
-    result.complications =
-        std::max(0, ReadWholeNumber(Piece(counts, QLatin1Char(','), 2)).value_or(0));
+    result.comments = std::max(0, ReadWholeNumber(counts.left(comma)).value_or(0));
+    result.complications = std::max(
+        0, ReadWholeNumber(complications.left(PieceEnd(complications, 0, QLatin1Char(','))))
+               .value_or(0));
     return result;
 }
 
 QString EntryLine::dateText() const {
-    return Piece(piece(1), QLatin1Char('|'), 2);
+    const QStringView first = firstPiece();
+    const qsizetype bar = PieceEnd(first, 0, QLatin1Char('|'));
+    if (bar == first.size()) {
+        return {};
+    }
+    const QStringView rest = first.mid(bar + 1);
+    return rest.left(PieceEnd(rest, 0, QLatin1Char('|'))).toString();
 }
 QString EntryLine::entryNumber() const {
     return piece(2);
@@ -87,6 +127,7 @@ void EntryLine::setEdited(const QString& date, const QString& inr, const QString
     m_text = WithPiece(m_text, QLatin1Char('^'), 3, inr);
     m_text = WithPiece(m_text, QLatin1Char('^'), 6, weeklyDose);
     m_text = WithPiece(m_text, QLatin1Char('^'), 8, notice);
+    findPieces();
 }
 
 LabFields LabFieldsOf(const EntryLine& line) {
@@ -144,8 +185,8 @@ LogCall BuildLogCall(const EntryEditState& state, const EntryEditValues& values,
         call.commentLines.append(QStringLiteral("Entry deleted by: ") + context.userName +
                                  QStringLiteral(" on ") + today);
     } else {
-        call.commentLines.append(kEditedPrefix + context.userName + QStringLiteral(" - ") +
-                                 today + QLatin1Char(' ') + LongTimeText(now.time()));
+        call.commentLines.append(kEditedPrefix + context.userName + QStringLiteral(" - ") + today +
+                                 QLatin1Char(' ') + LongTimeText(now.time()));
         call.commentLines += state.trailer;
     }
     return call;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <utility>
 
 // The patient's flowsheet history as "TOLV1 FLOWTT" answers it, and the correction or deletion
@@ -23,8 +24,8 @@ struct EntryCounts {
 // One entry line of the history, with its pieces by name.
 class EntryLine {
 public:
-    EntryLine() = default;
-    explicit EntryLine(QString text) : m_text(std::move(text)) {}
+    EntryLine() { findPieces(); }
+    explicit EntryLine(QString text) : m_text(std::move(text)) { findPieces(); }
 
     const QString& text() const { return m_text; }
     QString piece(int n) const;
@@ -50,7 +51,14 @@ public:
                    const QString& weeklyDose);
 
 private:
+    // Where each of the first pieces ends, found once: an entry's pieces are read many times
+    // during a load, and each read would walk the line again.
+    void findPieces();
+    QStringView firstPiece() const;
+    static constexpr int kFoundPieces = 13;
     QString m_text;
+    std::array<int, kFoundPieces> m_pieceEnds{}; // the "^" after the piece, or the text's end
+    int m_piecesFound = 0; // fewer when the text (or a character 0) ends before
 };
 
 // The outside-lab fields the record load fills from the last entry: phone and fax always, the
@@ -78,7 +86,7 @@ struct EntryEditState {
     int entry = -1;
     int row = 0; // grid row (entry + 1)
     QString entryNumber;
-    QString loadedDate; // date text as loaded
+    QString loadedDate;  // date text as loaded
     QStringList memo;    // the comments the user edits
     QStringList trailer; // set aside, put back unchanged behind the edit; may be empty
     bool hasComplications = false;

@@ -8,8 +8,8 @@
 namespace tolvane {
 
 // A whole decimal number ("12", "-1"); nothing for an empty text, a fraction or an overflow.
-std::optional<int> ReadWholeNumber(const QString& text);
+std::optional<int> ReadWholeNumber(QStringView text);
 // A finite decimal number with "." as separator ("2.5", "7"); nothing otherwise.
-std::optional<double> ReadDecimalNumber(const QString& text);
+std::optional<double> ReadDecimalNumber(QStringView text);
 
 } // namespace tolvane

@@ -49,18 +49,23 @@ qsizetype TrailerLineCount(const QStringList& comments, qsizetype end) {
     return count;
 }
 
+TrailerPlace FindTrailer(const QStringList& comments) {
+    qsizetype end = comments.size();
+    qsizetype count = TrailerLineCount(comments, end);
+    if (count == 0 && !comments.isEmpty() && comments.last().startsWith(kEditedPrefix)) {
+        end -= 1;
+        count = TrailerLineCount(comments, end);
+    }
+    return {end - count, count};
+}
+
 CommentsAndTrailer SplitTrailer(const QStringList& comments) {
     if (comments.isEmpty()) {
         return {{QString()}, {}};
     }
-    qsizetype end = comments.size();
-    qsizetype count = TrailerLineCount(comments, end);
-    if (count == 0 && comments.last().startsWith(kEditedPrefix)) {
-        end -= 1;
-        count = TrailerLineCount(comments, end);
-    }
-    CommentsAndTrailer result{comments, comments.mid(end - count, count)};
-    result.memo.remove(end - count, count);
+    const TrailerPlace place = FindTrailer(comments);
+    CommentsAndTrailer result{comments, comments.mid(place.first, place.count)};
+    result.memo.remove(place.first, place.count);
     return result;
 }
 

@@ -37,6 +37,14 @@ QString VisitTrailer(const TrailerFacts& facts);
 // writes; 0 when the line before end begins none of its forms.
 qsizetype TrailerLineCount(const QStringList& comments, qsizetype end);
 
+// Where the trailer lies in the comments: its first line and its number of lines (0: none).
+// It is found at the end of the comments, or just before a last "Edited by: " line.
+struct TrailerPlace {
+    qsizetype first = 0;
+    qsizetype count = 0;
+};
+TrailerPlace FindTrailer(const QStringList& comments);
+
 // The comment lines a correction lets the user edit, and the trailer it sets aside and puts
 // back unchanged behind its edit line.
 struct CommentsAndTrailer {

@@ -3,6 +3,7 @@
 #include "common/date_text.h"
 #include "trailer.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +25,12 @@ double FractionInRange(double from, double to, GoalRange goal, double t0) {
     const double start = std::max(t0, std::min(a, b));
     const double end = std::min(1.0, std::max(a, b));
     return end > start ? end - start : 0.0;
+}
+
+// A day earlier than this starts no interval that counts (its next day would lie too far on,
+// or before the 12 months) and ends none: a long history is not gathered by day in full.
+qint64 EarliestCountedDay(QDate today) {
+    return DayNumber(today.addMonths(-kTtrMonths)) - kTtrLongestGapDays;
 }
 
 // A value reported beyond the lab's limit lies outside the goal on its side, however close the
@@ -60,6 +67,24 @@ std::optional<GoalRange> OrderedGoal(const QString& text) {
 
 VisitGoals::VisitGoals(const History& history, const QString& recordGoal, QDate today)
     : m_recordGoal(OrderedGoal(recordGoal)) {
+    // Only the days the last 12 months' intervals can start on are asked about; before them,
+    // only the latest entry's goal can be in force on one of those days.
+    const qint64 earliest = EarliestCountedDay(today);
+    int latestBefore = -1;
+    qint64 latestBeforeDay = 0;
+    // A history holds few goal texts, each read once.
+    QHash<QString, std::optional<GoalRange>> read;
+    const auto goalOf = [&](const EntryLine& line) {
+        const QString goal = line.goal();
+        if (goal.isEmpty()) {
+            return m_recordGoal;
+        }
+        auto known = read.constFind(goal);
+        if (known == read.cend()) {
+            known = read.insert(goal, OrderedGoal(goal));
+        }
+        return *known;
+    };
     for (int entry = 0; entry < history.entryCount(); ++entry) {
         const EntryLine& line = history.entryLines().at(entry);
         const QDate date = ReadShortDate(line.dateText(), today);
@@ -67,10 +92,24 @@ VisitGoals::VisitGoals(const History& history, const QString& recordGoal, QDate 
             continue;
         }
         const qint64 day = DayNumber(date);
-        m_entryGoals[day] = line.goal().isEmpty() ? m_recordGoal : OrderedGoal(line.goal());
-        if (SplitTrailer(history.TCommArr().at(entry)).trailer.contains(kComplexPatientLine)) {
+        if (day < earliest) {
+            if (latestBefore < 0 || day >= latestBeforeDay) { // of one day, the later entry
+                latestBefore = entry;
+                latestBeforeDay = day;
+            }
+            continue;
+        }
+        m_entryGoals[day] = goalOf(line);
+        const QStringList& comments = history.TCommArr().at(entry);
+        const TrailerPlace trailer = FindTrailer(comments);
+        if (std::any_of(comments.begin() + trailer.first,
+                        comments.begin() + trailer.first + trailer.count,
+                        [](const QString& line) { return line == kComplexPatientLine; })) {
             m_complexDays.insert(day);
         }
+    }
+    if (latestBefore >= 0) {
+        m_entryGoals[latestBeforeDay] = goalOf(history.entryLines().at(latestBefore));
     }
 }
 
@@ -93,13 +132,14 @@ std::optional<TtrResult> RosendaalTtr(const QList<InrPoint>& inrs, const VisitGo
                                       const TtrScope& scope) {
     const qint64 last = DayNumber(scope.today);
     const qint64 first = DayNumber(scope.today.addMonths(-kTtrMonths));
+    const qint64 earliest = EarliestCountedDay(scope.today);
     QMap<qint64, QList<InrPoint>> byDay; // sorted by day
     for (const InrPoint& point : inrs) {
         if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
             continue;
         }
         const qint64 day = std::llround(point.x);
-        if (day > last || (scope.stableOnly && goals.complexOn(day))) {
+        if (day > last || day < earliest || (scope.stableOnly && goals.complexOn(day))) {
             continue;
         }
         byDay[day].append(point);
@@ -116,9 +156,9 @@ std::optional<TtrResult> RosendaalTtr(const QList<InrPoint>& inrs, const VisitGo
         const qint64 start = std::max(it.key(), first);
         const double t0 = double(start - it.key()) / double(days);
         result.totalDays += int(next.key() - start);
-        result.daysInRange += double(days) * FractionInRange(DayValue(it.value(), *goal),
-                                                             DayValue(next.value(), *goal),
-                                                             *goal, t0);
+        result.daysInRange +=
+            double(days) *
+            FractionInRange(DayValue(it.value(), *goal), DayValue(next.value(), *goal), *goal, t0);
     }
     if (result.totalDays == 0) {
         return std::nullopt;

@@ -23,9 +23,11 @@ inline constexpr int kTtrMonths = 12;
 // outside the goal on its side: the step in which INRs are reported.
 inline constexpr double kTtrBeyondLimitStep = 0.1;
 
-// What the flowsheet history says about the days of the INRs: the goal each entry carries
-// (the record's goal for an entry without one) and the days of visits at which the patient was
-// complex (their trailer says "COMPLEX PATIENT").
+// What the flowsheet history says about the days of the INRs that the last 12 months before
+// today can count: the goal each entry carries (the record's goal for an entry without one)
+// and the days of visits at which the patient was complex (their trailer says "COMPLEX
+// PATIENT"). Of the entries before those days only the latest is kept, whose goal is in force
+// when they begin.
 class VisitGoals {
 public:
     VisitGoals() = default;

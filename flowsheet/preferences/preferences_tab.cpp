@@ -179,12 +179,18 @@ void TPreferencesTab::showRecord() {
 }
 
 void TPreferencesTab::createBridgeCommentDialog(QWidget* parent) {
-    if (m_bridgeDialog) {
-        return;
+    if (m_bridgeParent == nullptr) {
+        m_bridgeParent = parent;
     }
-    m_bridgeDialog = new TBridgeCommentDlg(parent);
-    // Filed back unchanged unless the user edits them.
-    m_bridgeDialog->setLines(m_loadedBridging);
+}
+
+TBridgeCommentDlg* TPreferencesTab::bridgeCommentDialog() {
+    if (m_bridgeDialog == nullptr && m_bridgeParent != nullptr) {
+        m_bridgeDialog = new TBridgeCommentDlg(m_bridgeParent);
+        // Filed back unchanged unless the user edits them.
+        m_bridgeDialog->setLines(m_loadedBridging);
+    }
+    return m_bridgeDialog;
 }
 
 PreferenceChoices TPreferencesTab::typedChoices() const {
@@ -307,25 +313,27 @@ void TPreferencesTab::btnRCanClick() {
 // ---- Bridging
 
 void TPreferencesTab::ckbBridgingClick(bool checked) {
-    if (!m_bridgeDialog) {
+    TBridgeCommentDlg* const dialog = bridgeCommentDialog();
+    if (!dialog) {
         return;
     }
-    if (!checked || !m_bridgeDialog->showModal()) {
-        m_bridgeDialog->clearLines();
+    if (!checked || !dialog->showModal()) {
+        dialog->clearLines();
     }
 }
 
 void TPreferencesTab::ckbBridgeCommentsClick(bool checked) {
-    if (!m_bridgeDialog || !checked) {
+    TBridgeCommentDlg* const dialog = checked ? bridgeCommentDialog() : nullptr;
+    if (!dialog) {
         return;
     }
     if (!m_loadedBridging.isEmpty()) {
-        m_bridgeDialog->setLines(m_loadedBridging);
+        dialog->setLines(m_loadedBridging);
     }
-    if (m_bridgeDialog->showModal()) {
-        m_loadedBridging = m_bridgeDialog->lines();
+    if (dialog->showModal()) {
+        m_loadedBridging = dialog->lines();
     } else {
-        m_bridgeDialog->setLines(m_loadedBridging);
+        dialog->setLines(m_loadedBridging);
     }
     m_ui->ckbBridgeComments->setChecked(false);
 }

@@ -38,10 +38,11 @@ public:
     // At load, after the record: its values on the page (the load has applied them already);
     // for a new patient the items to fill in are marked.
     void showRecord();
-    // At the end of the load: the bridging dialog exists from now on, holding the loaded
-    // bridging comments.
+    // At the end of the load: the bridging dialog can be opened from now on, holding the
+    // loaded bridging comments. It is made when it is first asked for.
     void createBridgeCommentDialog(QWidget* parent);
-    TBridgeCommentDlg* bridgeCommentDialog() const { return m_bridgeDialog; }
+    // The bridging dialog; nullptr before the load has ended.
+    TBridgeCommentDlg* bridgeCommentDialog();
 
     // "&Apply". False, after telling the user and focusing the box, when a box holds what
     // cannot be filed; nothing is taken then.
@@ -99,6 +100,7 @@ private:
 
     std::unique_ptr<Ui::TPreferencesTab> const m_ui;
     RecordSession m_session;
+    QWidget* m_bridgeParent = nullptr; // known once the load has ended
     TBridgeCommentDlg* m_bridgeDialog = nullptr;
     // The standing data as loaded: what is sent back as it was is not checked again.
     StandingData m_loaded;

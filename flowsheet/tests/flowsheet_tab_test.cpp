@@ -114,6 +114,40 @@ TEST_F(FlowsheetTabTest, GridShowsTheHistory) {
     EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
 }
 
+TEST_F(FlowsheetTabTest, NoticesShowInFullAsTipsAndColumnsFitTheirTexts) {
+    const QString longNotice = QStringLiteral("Phone: <b>spoke</b> with the daughter & the "
+                                              "home nurse about the new dose");
+    QStringList answer = EntriesAnswer(12);
+    answer[2].replace(QStringLiteral("^Phone"), "^" + longNotice);
+    answer[4].replace(QStringLiteral("^Phone"), QStringLiteral("^"));
+    answer[6].replace(QStringLiteral("^2.3^"), QStringLiteral("^>10.0^"));
+    Load(answer);
+    QTableWidget& grid = ui.grid();
+    for (int row = 0; row < 12; ++row) {
+        const QString notice = grid.item(row, FlowsheetTab::colNotice)->text();
+        EXPECT_EQ(grid.item(row, FlowsheetTab::colNotice)->toolTip(),
+                  notice.isEmpty() ? QString()
+                                   : Qt::convertFromPlainText(notice, Qt::WhiteSpaceNormal))
+            << row;
+        for (const int column : {FlowsheetTab::colDate, FlowsheetTab::colINR, FlowsheetTab::colTWD,
+                                 FlowsheetTab::colComp}) {
+            EXPECT_EQ(grid.item(row, column)->toolTip(), QString()) << row << " " << column;
+        }
+    }
+    EXPECT_EQ(grid.item(1, FlowsheetTab::colNotice)->text(), longNotice);
+    EXPECT_TRUE(grid.item(1, FlowsheetTab::colNotice)->toolTip().contains("&lt;b&gt;spoke"));
+    // Every date and value fits its column; the long notice is cut.
+    const QFontMetrics metrics(grid.font());
+    for (int row = 0; row < 12; ++row) {
+        for (const int column : {FlowsheetTab::colDate, FlowsheetTab::colINR}) {
+            EXPECT_GE(grid.columnWidth(column),
+                      metrics.horizontalAdvance(grid.item(row, column)->text()) + 12)
+                << row << " " << column;
+        }
+    }
+    EXPECT_LT(grid.columnWidth(FlowsheetTab::colNotice), metrics.horizontalAdvance(longNotice));
+}
+
 TEST_F(FlowsheetTabTest, SelectingRowsShowsCommentsOrComplications) {
     Load(kAnswer);
     QLabel& caption = ui.child<QLabel>("lblFS");

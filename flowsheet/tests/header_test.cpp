@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -298,6 +299,57 @@ TEST(InrChartTest, HighValuesKeepTheValueAxisReadableAndTheChartDrawn) {
         chart.show();
         QApplication::processEvents();
         EXPECT_FALSE(chart.grab().isNull()) << highest;
+    }
+}
+
+TEST(InrChartTest, EveryPointHasItsMarkWhereTheLinePassesAndLongHistoriesAreThinned) {
+    for (const int count : {3, 1000}) {
+        QList<InrPoint> points;
+        for (int i = 0; i < count; ++i) {
+            // Oldest last, to see them sorted; every seventh an outside result.
+            const int day = 20000 + 3 * (count - 1 - i);
+            points.append({double(day), 1.5 + (i % 9) * 0.5,
+                           QDate(1970, 1, 1).addDays(day).toString("MM/dd/yyyy"), i % 7 == 0});
+        }
+        TInrChart chart;
+        chart.resize(900, 320);
+        chart.setPoints(points);
+        chart.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+        QApplication::processEvents();
+        const QImage shot = chart.grab().toImage();
+
+        const QList<TInrChart::PointMark> marks = chart.pointMarks();
+        ASSERT_EQ(marks.size(), count);
+        for (qsizetype i = 0; i < marks.size(); ++i) {
+            const InrPoint& point = chart.points()[i];
+            const QPointF line = chart.mapFromScene(chart.chart()->mapToScene(
+                chart.chart()->mapToPosition({point.x, point.y}, chart.serINR())));
+            ASSERT_LT(QLineF(marks[i].rect.center(), line).length(), 1.0) << i;
+            ASSERT_EQ(marks[i].colour, point.outside ? QColor(Qt::blue) : QColor(Qt::black));
+            ASSERT_GE(marks[i].rect.width(), 4.0);
+            ASSERT_LE(marks[i].rect.width(), 7.0);
+        }
+        // Painted as listed: the newest mark (never under a later one) in its colour.
+        const QPoint newest = marks.last().rect.center().toPoint() * shot.devicePixelRatio();
+        EXPECT_EQ(shot.pixelColor(newest), marks.last().colour) << count;
+
+        // The newest date and value are always written; the dates grow from left to right.
+        const QStringList dates = chart.dateLabels();
+        ASSERT_FALSE(dates.isEmpty());
+        EXPECT_EQ(dates.last(), chart.points().last().label);
+        EXPECT_EQ(chart.valueMarks().last(), count - 1);
+        for (qsizetype i = 1; i < dates.size(); ++i) {
+            EXPECT_LT(QDate::fromString(dates[i - 1], "MM/dd/yyyy"),
+                      QDate::fromString(dates[i], "MM/dd/yyyy"));
+        }
+        if (count == 1000) {
+            EXPECT_LT(dates.size(), 60);
+            EXPECT_LT(chart.valueMarks().size(), 150);
+        } else {
+            EXPECT_EQ(dates.size(), 3);
+            EXPECT_EQ(chart.valueMarks().size(), 3);
+        }
     }
 }
 

@@ -342,35 +342,56 @@ TEST(RecordLoadSites, BrokenIndicationListKeepsTheEntries) {
     EXPECT_EQ(w.ended, RecordWindow::Ended::no);
 }
 
-TEST(RecordLoadSites, LostConnectionWhileReadingInrsIsReportedAndTheLoadGoesOn) {
+// The INR steps of patient 101's load against a demo site, the link failing for the named
+// procedures only; everything else reaches the real server.
+struct InrStepsFailing {
+    explicit InrStepsFailing(QStringList failingProcedures)
+        : real(site.port()), failing(std::move(failingProcedures)),
+          patient(*ReadPatientLine(real.call("TOLV PATIENT", {"101"}))) {
+        ReadProviderLine(real.call("TOLV PROVIDER"), patient);
+        const RemoteCall call = [this](const QString& procedure, const QStringList& literals) {
+            if (failing.contains(procedure)) {
+                throw broker::MakeLinkError("recv", broker::kWsaEtimedout);
+            }
+            return real.call(procedure, literals);
+        };
+        RecordLoad load({&patient, &record, call, [] { return kDemoToday; }, {}}, header, dem);
+        EXPECT_TRUE(load.readClinicList());
+        load.applyClinicConfiguration();
+        load.readLabValuesAndContacts();
+        load.readOutsideInrsAndPercentInGoal(History());
+    }
+
     DemoSite site;
-    SiteSession real(site.port());
-    Boxes boxes(2);
-    PatientContext patient = *ReadPatientLine(real.call("TOLV PATIENT", {"101"}));
-    ReadProviderLine(real.call("TOLV PROVIDER"), patient);
+    SiteSession real;
+    QStringList failing;
+    PatientContext patient;
     PatientRecord record;
-    // The link fails for the INR calls only; everything else reaches the real server.
-    RemoteCall failing = [&real](const QString& procedure, const QStringList& literals) {
-        if (procedure == "TOLV INR" || procedure == "TOLV1 OUTINR") {
-            throw broker::MakeLinkError("recv", broker::kWsaEtimedout);
-        }
-        return real.call(procedure, literals);
-    };
     THeaderPanel header;
     TDemographicsTab dem;
-    RecordLoad load({&patient, &record, failing, [] { return kDemoToday; }, {}}, header, dem);
-    ASSERT_TRUE(load.readClinicList());
-    load.applyClinicConfiguration();
-    load.readLabValuesAndContacts();
-    load.readOutsideInrsAndPercentInGoal(History());
+};
+
+TEST(RecordLoadSites, LostConnectionWhileReadingInrsIsReportedAndTheLoadGoesOn) {
+    Boxes boxes(2);
+    const InrStepsFailing load({"TOLV INR", "TOLV1 OUTINR"});
     ASSERT_EQ(boxes.captions(), (QStringList{"Connection Error", "Connection Error"}));
     EXPECT_EQ(boxes.shown()[0].text, "A problem was encountered communicating with the server.");
     EXPECT_EQ(boxes.shown()[1].text, "A problem was encountered communicating with the servers.");
-    EXPECT_TRUE(dem.chart()->points().isEmpty());
-    EXPECT_EQ(header.lastInrText(), "");
+    EXPECT_TRUE(load.dem.chart()->points().isEmpty());
+    EXPECT_EQ(load.header.lastInrText(), "");
     // The load went on past both.
-    EXPECT_TRUE(real.procedures().contains("TOLV3 PTFONE"));
-    EXPECT_TRUE(real.procedures().contains("TOLV1 PCGOAL"));
+    EXPECT_TRUE(load.real.procedures().contains("TOLV3 PTFONE"));
+    EXPECT_TRUE(load.real.procedures().contains("TOLV1 PCGOAL"));
+}
+
+// The chart is drawn once, when the outside INRs are read: it shows the local ones even when
+// that call fails.
+TEST(RecordLoadSites, ChartShowsTheLocalInrsWhenTheOutsideOnesCannotBeRead) {
+    Boxes boxes(1);
+    const InrStepsFailing load({"TOLV1 OUTINR"});
+    ASSERT_EQ(boxes.captions(), (QStringList{"Connection Error"}));
+    ASSERT_FALSE(load.record.localInrs.points.isEmpty());
+    EXPECT_EQ(load.dem.chart()->points().size(), load.record.localInrs.points.size());
 }
 
 TEST_F(RecordLoadTest, ScreenReaderMakesTheTextsTabStops) {

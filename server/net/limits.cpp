@@ -34,6 +34,8 @@ const std::vector<NamedLimit>& namedLimits() {
          "the longest wait between tries"},
         {"hash-threads", &Limits::hashThreads, 0, 1024,
          "codes hashed at once; 0 is one per processor"},
+        {"call-places", &Limits::callPlaces, 0, 100000,
+         "calls of signed-on clients run at once, the rest in turn; 0 is two per processor"},
     };
     return limits;
 }

@@ -34,6 +34,10 @@ struct Limits {
     // Codes hashed at once (argon2id is memory-hard: each takes its memory cost); 0 is one per
     // processor.
     int hashThreads = 0;
+    // Calls of signed-on clients run at once, the others waiting in the order they came; 0 is
+    // two per processor. Sign-on calls do not wait for a place: their waits after failures
+    // would otherwise hold the places and keep a clinic's calls out.
+    int callPlaces = 0;
 };
 
 // One named setting: its option name, where it is kept, its bounds and what it means.

@@ -201,8 +201,7 @@ private:
                  r = reader.next()) {
                 if (r.status == ParseResult::Status::Malformed) {
                     close(r.error);
-                    send(fd, frameServerError("The server could not read the request: " +
-                                              r.error));
+                    send(fd, frameServerError("The server could not read the request: " + r.error));
                     drainBeforeClose(fd);
                     return;
                 }
@@ -223,10 +222,10 @@ private:
 
             // Which deadline comes first; none of them moves while bytes trickle in.
             Time deadline = messageStart ? *messageStart + messageLimit : lastReply + idle;
-            std::string why = messageStart ? "its message took longer than " +
-                                                 std::to_string(m_limits.messageTimeout) + " s"
-                                           : "idle for " +
-                                                 std::to_string(m_settings.serverTimeout) + " s";
+            std::string why = messageStart
+                                  ? "its message took longer than " +
+                                        std::to_string(m_limits.messageTimeout) + " s"
+                                  : "idle for " + std::to_string(m_settings.serverTimeout) + " s";
             if (!m_session.userId && m_signOnDeadline < deadline) {
                 deadline = m_signOnDeadline;
                 why = "not signed on within " + std::to_string(m_limits.signOnTimeout) + " s";
@@ -274,7 +273,17 @@ private:
         case MessageKind::Call: {
             const Time start = SteadyClock::now();
             CallOutcome outcome = CallOutcome::error;
-            const std::string reply = dispatchCall(request, m_session, *m_db, m_settings, &outcome);
+            std::string reply;
+            {
+                // The place is held while the call runs, not while its reply is sent: a client
+                // that reads slowly holds up nobody else. Sign-on calls take none: a guesser's
+                // try waits out its delay inside the call, and has limits of its own.
+                std::optional<CallGate::Turn> turn;
+                if (m_session.userId) {
+                    turn.emplace(m_server.m_calls);
+                }
+                reply = dispatchCall(request, m_session, *m_db, m_settings, &outcome);
+            }
             logCall({m_session.connection, m_session.userId}, fromWire(request.name),
                     outcomeName(outcome), SteadyClock::now() - start);
             return send(fd, reply);
@@ -441,9 +450,12 @@ void Server::acceptNew() {
             endHandshake(m_handshakes.front());
             m_handshakes.pop_front();
         }
-        m_handshakes.push_back(Handshake{
-            fd, peer, address,
-            SteadyClock::now() + std::chrono::seconds(m_limits.handshakeTimeout), {}});
+        m_handshakes.push_back(
+            Handshake{fd,
+                      peer,
+                      address,
+                      SteadyClock::now() + std::chrono::seconds(m_limits.handshakeTimeout),
+                      {}});
     }
 }
 
@@ -570,8 +582,8 @@ void Server::serve() {
     std::vector<std::list<Closing>::iterator> closing;
     while (!m_stopping) {
         const Time now = SteadyClock::now();
-        fds.assign({{now >= acceptPausedUntil ? m_listenFd : -1, POLLIN, 0},
-                    {m_wakePipe[0], POLLIN, 0}});
+        fds.assign(
+            {{now >= acceptPausedUntil ? m_listenFd : -1, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}});
         shaking.clear();
         closing.clear();
         Time next = now + std::chrono::hours(1);

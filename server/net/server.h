@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/call_gate.h"
 #include "procedures/session.h"
 #include "protocol/request.h"
 
@@ -100,6 +101,10 @@ private:
     Time m_lastRefusalLogged{};
     std::uint64_t m_lastConnection = 0; // connections are numbered in the log from 1
     int m_refusedUnlogged = 0;
+
+    // The calls of signed-on sessions pass through it.
+    CallGate m_calls{m_limits.callPlaces > 0 ? static_cast<std::size_t>(m_limits.callPlaces)
+                                             : CallPlaces()};
 
     std::mutex m_mutex; // guards what follows
     std::condition_variable m_idle;

@@ -2,6 +2,7 @@
 #include "procedures/fields.h"
 #include "procedures/registry.h"
 
+#include <iterator>
 #include <map>
 
 namespace tolvane::server {
@@ -12,25 +13,19 @@ bool hospitalLab(const std::string& location) {
     return location.empty() || location == "NerithMC" || location == "PNerithMC";
 }
 
-std::vector<std::string> entryLines(Database& db, std::int64_t entry, std::string_view kind) {
-    std::vector<std::string> out;
-    auto stmt = db.query("SELECT text FROM flowsheet_lines WHERE entry_id = ? AND kind = ? "
-                         "ORDER BY seq",
-                         entry, kind);
-    while (stmt.step()) {
-        // A whole answer line: carets may stay, line breaks may not.
-        std::string line = stmt.text(0);
-        for (char& c : line) {
-            if (c == '\r' || c == '\n') {
-                c = ' ';
-            }
+// A whole answer line: carets may stay, line breaks may not.
+std::string answerLine(std::string line) {
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
         }
-        out.push_back(std::move(line));
     }
-    return out;
+    return line;
 }
 
 // One group per entry in the order entered: the entry line, its comments, its complications.
+// The lines of all entries come from one statement, walked beside the entries: a statement per
+// entry would cost a prepare each, most of the time of a long history.
 Answer history(CallContext& ctx) {
     const std::int64_t patient = ctx.patientParam(0);
     auto e = ctx.db().query(
@@ -40,11 +35,24 @@ Answer history(CallContext& ctx) {
         "FROM flowsheet_entries f LEFT JOIN users u ON u.id = f.entered_by "
         "WHERE f.patient_id = ? ORDER BY f.id",
         patient);
+    auto l = ctx.db().query("SELECT l.entry_id, l.kind = 'complication', l.text "
+                            "FROM flowsheet_lines l JOIN flowsheet_entries f ON f.id = l.entry_id "
+                            "WHERE f.patient_id = ? ORDER BY l.entry_id, l.kind, l.seq",
+                            patient);
+    bool haveLine = l.step();
     std::vector<std::string> lines;
+    std::vector<std::string> comments;
+    std::vector<std::string> complications;
     while (e.step()) {
         const std::int64_t id = e.integer(0);
-        const auto comments = entryLines(ctx.db(), id, "comment");
-        const auto complications = entryLines(ctx.db(), id, "complication");
+        comments.clear();
+        complications.clear();
+        // Both are in ascending entry order: lines of this entry are next, if it has any.
+        for (; haveLine && l.integer(0) <= id; haveLine = l.step()) {
+            if (l.integer(0) == id) {
+                (l.integer(1) != 0 ? complications : comments).push_back(answerLine(l.text(2)));
+            }
+        }
         const auto date = parseIsoDate(e.text(1));
         const std::string location = field(e.text(3));
         const std::string lab = hospitalLab(location)
@@ -56,8 +64,8 @@ Answer history(CallContext& ctx) {
              std::to_string(id), field(e.text(2)), lab, field(e.text(6)), field(e.text(7)),
              field(e.text(8)), field(e.text(9)), "", field(e.text(10)), field(e.text(11)),
              field(e.text(12)), std::to_string(e.integer(13))}));
-        lines.insert(lines.end(), comments.begin(), comments.end());
-        lines.insert(lines.end(), complications.begin(), complications.end());
+        std::move(comments.begin(), comments.end(), std::back_inserter(lines));
+        std::move(complications.begin(), complications.end(), std::back_inserter(lines));
     }
     return Answer::list(std::move(lines));
 }

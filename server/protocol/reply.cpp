@@ -20,7 +20,12 @@ std::string answerData(const Answer& answer) {
     if (answer.single) {
         return answer.lines.empty() ? std::string() : answer.lines.front();
     }
+    std::size_t size = 0;
+    for (const std::string& line : answer.lines) {
+        size += line.size() + 2;
+    }
     std::string out;
+    out.reserve(size);
     for (const std::string& line : answer.lines) {
         out += line;
         out += "\r\n";
@@ -33,9 +38,12 @@ std::string frameReply(std::string_view security, std::string_view error, std::s
     out.reserve(data.size() + security.size() + error.size() + 3);
     appendSegment(out, security);
     appendSegment(out, error);
-    for (const char c : data) {
-        out.push_back(c == '\0' || c == '\x04' ? ' ' : c);
-    }
+    const std::size_t dataStart = out.size();
+    out.append(data);
+    // A 0 or an end byte inside the data would end the reply early.
+    std::replace_if(
+        out.begin() + std::ptrdiff_t(dataStart), out.end(),
+        [](char c) { return c == '\0' || c == '\x04'; }, ' ');
     out.push_back('\x04');
     return out;
 }

@@ -119,6 +119,10 @@ std::string Statement::text(int column) const {
                        static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
+bool turnOffSqliteMemoryStatistics() {
+    return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+}
+
 Database::Database(const std::string& path, Mode mode) : m_path(path) {
     if (mode == Mode::OpenExisting) {
         std::error_code ec;

@@ -65,6 +65,11 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// Turns off SQLite's statistics of its own memory use; must run before the first connection
+// opens. They are on by default and take one process-wide mutex on every allocation of every
+// connection, which makes the jobs of a busy server wait for each other. False when too late.
+bool turnOffSqliteMemoryStatistics();
+
 // One connection to the store file. Each connection job opens its own.
 class Database {
 public:

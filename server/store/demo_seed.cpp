@@ -185,6 +185,13 @@ struct Seeder {
                patient, clinic, isoDateTime(at), status);
     }
 
+    Date firstEntryDate(std::int64_t patient) {
+        auto first =
+            db.query("SELECT min(inr_date) FROM flowsheet_entries WHERE patient_id = ?", patient);
+        first.step();
+        return parseIsoDate(first.text(0)).value_or(today);
+    }
+
     void lines(std::int64_t patient, const char* kind, const std::vector<std::string>& texts) {
         int seq = 0;
         for (const std::string& text : texts) {
@@ -208,6 +215,23 @@ struct Seeder {
         bool complexAtTimes = false;
         int missedEvery = 0; // every n-th visit was a missed appointment
     };
+
+    // A very long series (a benchmark site's) keeps to the years a patient can have been
+    // treated: its intervals shrink alike, to a day at the least.
+    static void fitIntoLongestSeries(std::vector<int>& intervals) {
+        constexpr int kLongestSeriesDays = 30 * 365;
+        long long span = 0;
+        for (std::size_t i = 0; i + 1 < intervals.size(); ++i) {
+            span += intervals[i];
+        }
+        if (span <= kLongestSeriesDays) {
+            return;
+        }
+        const double shrink = double(kLongestSeriesDays) / double(span);
+        for (int& interval : intervals) {
+            interval = std::max(1, static_cast<int>(std::lround(interval * shrink)));
+        }
+    }
 
     // Returns the next draw date after the last entry.
     Date series(const Series& s, const Shape& shape = Shape()) {
@@ -247,6 +271,7 @@ struct Seeder {
             }
             intervals.push_back(interval);
         }
+        fitIntoLongestSeries(intervals);
         Date date = today - days(shape.endsDaysAgo);
         std::vector<Date> dates(static_cast<std::size_t>(s.count));
         for (int i = s.count - 1; i >= 0; --i) {
@@ -514,7 +539,7 @@ void seedDosingCases(Seeder& s) {
     s.appointment(115, 1, {n3 + days(14), 9 * 60}, "scheduled");
 }
 
-void seedPatients(Seeder& s) {
+void seedPatients(Seeder& s, int historyEntries) {
     const Date t = s.today;
     using std::chrono::years;
     auto born = [&](int age, int dayOffset) {
@@ -555,11 +580,14 @@ void seedPatients(Seeder& s) {
     andersen.editedAt = 80;
     andersen.deletedAt = 120;
     andersen.complicationAt = 53;
-    Date next =
-        s.series({101, 160, 2.0, 3.0, 35, 5, "Atrial fibrillation", 1, 1, false, 23}, andersen);
+    Date next = s.series(
+        {101, historyEntries, 2.0, 3.0, 35, 5, "Atrial fibrillation", 1, 1, false, 23}, andersen);
+    // A benchmark site's history starts the record a day before its first entry.
+    const Date started = historyEntries == kDemoHistoryEntries ? t - days(6 * 365 - 20)
+                                                               : s.firstEntryDate(101) - days(1);
     s.record(101, 1, "2.0-3.0", "Atrial fibrillation", "427.31", DateTime{next, std::nullopt},
-             answerDate(t - days(6 * 365 - 20)), "Indefinite", "Indefinite", "Y",
-             answerDate(t - days(6 * 365 - 21)), 0, 2, 0, "", 0);
+             answerDate(started), "Indefinite", "Indefinite", "Y", answerDate(started + days(1)), 0,
+             2, 0, "", 0);
     s.appointment(101, 1, {next, 9 * 60}, "scheduled");
     s.lines(101, "instructions", {"Takes warfarin with supper.", "Uses a weekly pill box."});
     s.lines(101, "risks", {"Age over 70", "Hypertension"});
@@ -834,11 +862,21 @@ void seedUtilityCases(Seeder& s) {
     s.appointment(114, 1, {next, 9 * 60}, "no-show");
 }
 
+std::optional<DemoVariant> demoVariantNamed(std::string_view name) {
+    if (name == "single-clinic") {
+        return DemoVariant::SingleClinic;
+    }
+    if (name == "broken-indications") {
+        return DemoVariant::BrokenIndications;
+    }
+    return std::nullopt;
+}
+
 std::string seedDemo(Database& db, const DemoOptions& options) {
     Transaction tx(db);
     Seeder s{db, options.today, isoDateTime({options.today, 7 * 60})};
     seedSite(s, options);
-    seedPatients(s);
+    seedPatients(s, options.historyEntries);
     seedEncounterQuestions(s);
     seedUtilityCases(s);
     seedDosingCases(s);
@@ -871,9 +909,18 @@ std::string seedDemo(Database& db, const DemoOptions& options) {
     }
     out << "\nPatients (start Tolvane with D=number):\n";
     for (const DemoPatient& p : kPatients) {
+        std::string shows = p.shows;
+        if (p.id == 101 && options.historyEntries != kDemoHistoryEntries) {
+            const auto years = (options.today - s.firstEntryDate(101)).count() / 365.0;
+            char history[96];
+            std::snprintf(history, sizeof history, "%d entries over %.1f years",
+                          options.historyEntries, years);
+            shows.replace(shows.find("160 entries over six years"),
+                          std::string_view("160 entries over six years").size(), history);
+        }
         char line[320];
         std::snprintf(line, sizeof line, "  %lld  %-14s %s\n", static_cast<long long>(p.id), p.name,
-                      p.shows);
+                      shows.c_str());
         out << line;
     }
     out << "\nqzk-call example:\n  QZK_CODES='NOVAK1234;ANTICOAG#1' qzk-call --server 127.0.0.1 "

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -310,6 +311,27 @@ TEST(Attack, GuessersOfOneUserDoNotKeepOthersOut) {
                   .at(3)
                   .find("is locked"),
               std::string::npos);
+}
+
+// A guesser's try waits out its delay inside the call; it must not hold a place of the calls
+// signed-on clinicians make, or a few guessers would keep a whole clinic waiting.
+TEST(Attack, AGuesserWaitingOutItsDelayHoldsNoPlaceOfTheClinic) {
+    DemoSite site({}, {}, tolvane::testing::SiteDay::demo,
+                  {"--call-places", "1", "--signon-delay-ms", "6000", "--signon-max-delay-ms",
+                   "6000"});
+    WireClient guesser(site.port(), from(12, 1).c_str());
+    guesser.exchange(connectMessage());
+    guesser.call("ZRS AV CODE", {encipher("BRANDT1234;GUESS#1")});
+    // The next try waits six seconds in the server before it is checked.
+    guesser.send(callMessage("ZRS AV CODE", {encipher("BRANDT1234;GUESS#2")}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    WireClient clinician(site.port(), from(12, 2).c_str());
+    clinician.setDeadline(std::chrono::milliseconds(3000)); // well inside the guesser's wait
+    clinician.signOnWithContext("NOVAK1234", "ANTICOAG#1");
+    EXPECT_EQ(clinician.call("TOLV PATIENT", {"101"}).data.substr(0, 4), "101^");
+
+    EXPECT_EQ(guesser.read().lines().at(3), "Not a valid ACCESS CODE/VERIFY CODE pair.");
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Many clients signing on and loading a patient at the same moment.
+#include "net/call_gate.h"
 #include "support/fixture.h"
 #include "support/in_process.h"
 #include "support/process.h"
 #include "support/wire_client.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -121,4 +123,66 @@ TEST(Concurrency, PatientAndAppointmentAnswersNeverFailWhileOthersFile) {
     }
     filer.join();
     EXPECT_EQ(failures.load(), 0) << firstFailure;
+}
+
+TEST(CallGate, WaitingCallsGoInTheOrderTheyCame) {
+    CallGate gate(1);
+    gate.enter();
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<std::thread> calls;
+    for (int i = 0; i < 5; ++i) {
+        calls.emplace_back([&, i] {
+            const CallGate::Turn turn(gate);
+            const std::lock_guard lock(mutex);
+            order.push_back(i);
+        });
+        while (gate.waiting() < std::size_t(i + 1)) {
+            std::this_thread::yield();
+        }
+    }
+    gate.leave();
+    for (std::thread& t : calls) {
+        t.join();
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(CallGate, NoMoreCallsAtOnceThanItsPlaces) {
+    CallGate gate(3);
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::vector<std::thread> calls;
+    for (int i = 0; i < 12; ++i) {
+        calls.emplace_back([&] {
+            for (int k = 0; k < 200; ++k) {
+                const CallGate::Turn turn(gate);
+                const int now = ++inside;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::yield();
+                --inside;
+            }
+        });
+    }
+    for (std::thread& t : calls) {
+        t.join();
+    }
+    EXPECT_LE(most.load(), 3);
+    EXPECT_EQ(gate.waiting(), 0U);
+
+    // Its three places are taken at once; a fourth call waits for one of them.
+    for (int i = 0; i < 3; ++i) {
+        gate.enter();
+    }
+    EXPECT_EQ(gate.waiting(), 0U);
+    std::thread fourth([&] { const CallGate::Turn turn(gate); });
+    while (gate.waiting() < 1) {
+        std::this_thread::yield();
+    }
+    gate.leave();
+    fourth.join();
+    gate.leave();
+    gate.leave();
 }

@@ -151,6 +151,57 @@ TEST_F(Demo, HistoriesHoldCorrectedDeletedAndComplicatedEntries) {
     EXPECT_EQ(piece(novak.lines("TOLV1 PCGOAL", {"113", ""}).at(0), 2), "13");
 }
 
+// The lines of one entry as the store holds them, read entry by entry: what the history's
+// single read of all lines must give back.
+Group storedLines(Database& db, const std::string& entry) {
+    Group g{entry, {}, {}};
+    auto lines = db.query("SELECT kind, text FROM flowsheet_lines WHERE entry_id = ? "
+                          "ORDER BY kind, seq",
+                          std::int64_t{std::stoll(piece(entry, 2))});
+    while (lines.step()) {
+        (lines.text(0) == "comment" ? g.comments : g.complications).push_back(lines.text(1));
+    }
+    return g;
+}
+
+TEST(DemoHistory, ABenchmarkSiteHasTheLongHistoryAskedForWithRealisticDates) {
+    TempDir dir;
+    const std::string path = dir.file("long.db");
+    {
+        auto db = createStore(path, HashCost::minimal());
+        DemoOptions options{kFixtureToday, "/reports", DemoVariant::Full};
+        options.historyEntries = 1000;
+        seedDemo(*db, options);
+    }
+    InProcessCaller novak(path, 1);
+    const auto history = groups(novak.lines("TOLV1 FLOWTT", {"101"}));
+    ASSERT_EQ(history.size(), 1000u);
+    auto date = [](const std::string& entry) {
+        const std::string text = entry.substr(entry.find('|') + 1, 10); // MM/dd/yyyy
+        return text.substr(6, 4) + text.substr(0, 2) + text.substr(3, 2);
+    };
+    // One draw a day at most, within about the last 30 years, none after today; the record
+    // starts before its first entry.
+    for (std::size_t i = 1; i < history.size(); ++i) {
+        ASSERT_LT(date(history[i - 1].entry), date(history[i].entry)) << i;
+    }
+    EXPECT_GE(date(history.front().entry), "19960101");
+    EXPECT_LE(date(history.back().entry), "20260310");
+    const std::string start = piece(novak.lines("TOLV1 ACDATA", {"101"}).at(3), 5);
+    EXPECT_LT(start.substr(6, 4) + start.substr(0, 2) + start.substr(3, 2),
+              date(history.front().entry));
+
+    // Every entry carries its own comments and complications, whatever the others hold.
+    int complications = 0;
+    for (const Group& g : history) {
+        const Group stored = storedLines(novak.db(), g.entry);
+        ASSERT_EQ(g.comments, stored.comments) << g.entry;
+        ASSERT_EQ(g.complications, stored.complications) << g.entry;
+        complications += int(g.complications.size());
+    }
+    EXPECT_EQ(complications, 1);
+}
+
 TEST(DemoVariants, SingleClinicAndBrokenIndications) {
     TempDir single;
     InProcessCaller one(seeded(single, DemoVariant::SingleClinic), 1);

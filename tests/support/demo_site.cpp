@@ -2,7 +2,10 @@
 
 #include "broker/qzk_broker.h"
 #include "broker/registry_store.h"
+#include "store/credentials.h"
 #include "store/database.h"
+#include "store/demo_seed.h"
+#include "store/store.h"
 #include "support/fixture.h"
 #include "support/process.h"
 
@@ -23,8 +26,30 @@ std::vector<std::string> DayArguments(SiteDay day) {
                                 : std::vector<std::string>{};
 }
 
-// Each variant of the demo site is seeded once per test program; every site serves its own
-// copy.
+// What the seed arguments ask of the demo site: "--variant" and "--history", as seed-demo reads
+// them.
+server::DemoOptions SeedOptions(const std::vector<std::string>& seedArguments, SiteDay day) {
+    server::DemoOptions options;
+    options.today = day == SiteDay::demo ? *server::parseIsoDate(kToday) : server::Clock().today();
+    options.reportFolder = TOLVANE_SOURCE_REPORTS;
+    for (std::size_t i = 0; i < seedArguments.size(); i += 2) {
+        const std::string& name = seedArguments[i];
+        const std::string value = i + 1 < seedArguments.size() ? seedArguments[i + 1] : "";
+        if (name == "--variant" && server::demoVariantNamed(value)) {
+            options.variant = *server::demoVariantNamed(value);
+        } else if (name == "--history" && !value.empty()) {
+            options.historyEntries = std::stoi(value);
+        } else {
+            throw std::runtime_error("the demo site has no seed argument " + name + " " + value);
+        }
+    }
+    return options;
+}
+
+// Each variant of the demo site is seeded once per test program, in the program itself and with
+// the codes hashed at argon2id's least cost: a test site's codes guard nothing, and hashing the
+// demo users' codes at the interactive cost took most of the suite's time. Real sites and the
+// demo (seed-demo) keep the interactive cost. Every site serves its own copy.
 std::string SeededStore(const std::vector<std::string>& seedArguments, SiteDay day) {
     static server::testing::TempDir dir;
     static std::map<std::pair<std::vector<std::string>, SiteDay>, std::string> stores;
@@ -34,13 +59,10 @@ std::string SeededStore(const std::vector<std::string>& seedArguments, SiteDay d
         return found->second;
     }
     const std::string path = dir.file("demo" + std::to_string(stores.size()) + ".db");
-    std::vector<std::string> arguments = {"seed-demo", "--db", path};
-    for (const auto& part : {DayArguments(day), seedArguments}) {
-        arguments.insert(arguments.end(), part.begin(), part.end());
-    }
-    const auto seeded = server::testing::runSim(arguments);
-    if (seeded.status != 0) {
-        throw std::runtime_error("seed-demo failed: " + seeded.err);
+    const server::DemoOptions options = SeedOptions(seedArguments, day);
+    {
+        auto db = server::createStore(path, server::HashCost::minimal());
+        server::seedDemo(*db, options);
     }
     return stores[key] = path;
 }

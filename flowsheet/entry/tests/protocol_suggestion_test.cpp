@@ -34,9 +34,7 @@ struct Panel {
     QString text(const char* name) const {
         return w.find<QLabel>(name)->text().replace(QChar(0xa0), u' ');
     }
-    bool labelShown(const char* name) const {
-        return w.find<QLabel>(name)->isVisibleTo(group());
-    }
+    bool labelShown(const char* name) const { return w.find<QLabel>(name)->isVisibleTo(group()); }
     QCheckBox* inNote() const { return w.find<QCheckBox>("ckbSuggestionInNote"); }
     // Every dose box and the pill strength, as shown.
     QStringList dosing() const {
@@ -195,22 +193,37 @@ TEST_F(ProtocolSuggestionTest, AClinicWithoutATableShowsNothing) {
     EXPECT_EQ(panel.text("lblSuggestionRow"), "INR 3.1-3.9: lower 5-10 %");
 }
 
+// The advice comes while the window is on the screen, or before it is shown (as during the
+// load, when the panel is measured only once it is shown).
 TEST_F(ProtocolSuggestionTest, LongAdviceIsShownWholeAtTheWindowsSize) {
-    RecordWindow w(site, "101");
-    const Panel panel{w};
-    w.window->resize(1024, 720);
-    w.window->show();
-    w.find<QTabWidget>("pcMain")->setCurrentWidget(w.find<QWidget>("tsInfo"));
-    QApplication::processEvents(); // the window's activation, which picks a page of its own
-    panel.enterOutsideInr("6.0"); // the row with the longest advice of the demo table
-    w.window->findChild<QAction*>("mnuNewFlowSheetEntry")->trigger();
-    QApplication::processEvents();
-    ASSERT_TRUE(panel.shown());
-    ASSERT_TRUE(panel.group()->isVisible());
-    for (const char* name : {"lblSuggestionInr", "lblSuggestionRow", "lblSuggestionTotal",
-                             "lblSuggestionHold", "lblSuggestionAdvice", "lblSuggestionDecides"}) {
-        const auto* label = w.find<QLabel>(name);
-        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-            << name << ": " << label->text().toStdString();
+    for (const bool shownFirst : {true, false}) {
+        RecordWindow w(site, "101");
+        const Panel panel{w};
+        w.window->resize(1024, 720);
+        const auto show = [&] {
+            w.window->show();
+            w.find<QTabWidget>("pcMain")->setCurrentWidget(w.find<QWidget>("tsInfo"));
+            QApplication::processEvents(); // the window's activation picks a page of its own
+        };
+        if (shownFirst) {
+            show();
+        }
+        panel.enterOutsideInr("6.0"); // the row with the longest advice of the demo table
+        w.window->findChild<QAction*>("mnuNewFlowSheetEntry")->trigger();
+        if (!shownFirst) {
+            show();
+            w.find<QTabWidget>("pcInfo")->setCurrentWidget(w.find<QWidget>("tsNewFSEntry"));
+        }
+        QApplication::processEvents();
+        ASSERT_TRUE(panel.shown()) << shownFirst;
+        ASSERT_TRUE(panel.group()->isVisible()) << shownFirst;
+        for (const char* name :
+             {"lblSuggestionInr", "lblSuggestionRow", "lblSuggestionTotal", "lblSuggestionHold",
+              "lblSuggestionAdvice", "lblSuggestionDecides"}) {
+            const auto* label = w.find<QLabel>(name);
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << name << (shownFirst ? " shown first: " : " shown after: ")
+                << label->text().toStdString();
+        }
     }
 }

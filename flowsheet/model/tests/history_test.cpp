@@ -1,5 +1,8 @@
+#include "common/pieces.h"
+#include "flowsheet/model/answer_lines.h"
 #include "flowsheet/model/history.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -109,6 +112,39 @@ TEST(History, EmptyAndMalformedAnswers) {
     EXPECT_EQ(odd.TCompArr()[0], QStringList({"a complication"}));
     EXPECT_EQ(odd.entryLines()[1].dateText(), "01/09/2025");
     EXPECT_EQ(odd.gridRowCount(), 4);
+}
+
+// An entry line finds its pieces once; every piece must read as the caret split reads it,
+// however the line is cut short, ended by a character 0 or made longer.
+TEST(EntryLine, PiecesReadAsTheCaretSplit) {
+    const QString nul(QChar(0));
+    const QString lines[] = {
+        "",
+        "0,0|01/02/2025",
+        kAnswer[1],
+        "1|01/30/2025^7^^NerithMC^^---",
+        "2,1|01/16/2025^6^3.4" + nul + "^Quest^5",
+        "3,2|01/16/2025" + nul + "^6",
+        nul + "^6^7",
+        "a^b^c^d^e^f^g^h^i^j^k^l^m^n^o^p",
+        "^^^^^^^^^^^^^^",
+    };
+    for (const QString& text : lines) {
+        EntryLine line(text);
+        for (int n = -1; n <= 17; ++n) {
+            ASSERT_EQ(line.piece(n), CaretPiece(text, n)) << n << " of " << text.toStdString();
+        }
+        const QString first = CaretPiece(text, 1);
+        EXPECT_EQ(line.dateText(), Piece(first, '|', 2)) << text.toStdString();
+        const QString counts = Piece(first, '|', 1);
+        EXPECT_EQ(line.counts().comments, std::max(0, Piece(counts, ',', 1).toInt()))
+            << text.toStdString();
+        EXPECT_EQ(line.counts().complications, std::max(0, Piece(counts, ',', 2).toInt()))
+            << text.toStdString();
+        line.setEdited("03/01/2025", "2.2", "Phone", "30");
+        EXPECT_EQ(line.inr(), "2.2") << text.toStdString();
+        EXPECT_EQ(line.piece(9), CaretPiece(line.text(), 9)) << text.toStdString();
+    }
 }
 
 TEST(History, TenEntriesScrollToTheLastEight) {

@@ -69,8 +69,8 @@ TEST(RosendaalTtr, InterpolatesBetweenInrs) {
         {"above the limit", Inrs({{0, 2.5}, {10, 2.5, InrLimit::above}}), 10, 10 * 0.5 / 0.6},
         {"below the limit", Inrs({{0, 2.5}, {10, 2.5, InrLimit::below}}), 10, 10 * 0.5 / 0.6},
         {"far above the limit", Inrs({{0, 2.5}, {10, 10.0, InrLimit::above}}), 10, 10 * 0.5 / 7.5},
-        {"steady beyond the limit",
-         Inrs({{0, 3.0, InrLimit::above}, {7, 3.0, InrLimit::above}}), 7, 0},
+        {"steady beyond the limit", Inrs({{0, 3.0, InrLimit::above}, {7, 3.0, InrLimit::above}}), 7,
+         0},
     };
     for (const auto& c : cases) {
         const auto ttr = RosendaalTtr(c.inrs, Goals({}), kStable);
@@ -99,6 +99,11 @@ TEST(RosendaalTtr, LastTwelveMonthsOnly) {
     const auto later = RosendaalTtr(inrs + Inrs({{first + 50, 3.0}}), Goals({}), kStable);
     ASSERT_TRUE(later);
     EXPECT_EQ(later->totalDays, 50);
+    // The longest interval that still reaches into the period starts 55 days before it.
+    const auto edge = RosendaalTtr(Inrs({{first - 86, 2.5}, {first - 55, 2.5}, {first + 1, 2.5}}),
+                                   Goals({}), kStable);
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->totalDays, 1);
 }
 
 TEST(RosendaalTtr, EachIntervalAgainstTheGoalOfItsEntry) {
@@ -114,6 +119,15 @@ TEST(RosendaalTtr, EachIntervalAgainstTheGoalOfItsEntry) {
     EXPECT_EQ(Goals({{10, "", false}}, "1.5-2.5").goalOn(Day(10))->high, 2.5);
     EXPECT_EQ(Goals({{10, "2.0-3.0", false}}, "1.5-2.5").goalOn(Day(5))->high, 2.5);
     EXPECT_FALSE(Goals({{10, "other", false}}).goalOn(Day(12)));
+    // Of the entries long before the 12 months, the latest (the later one of its day) holds
+    // until the next entry.
+    const VisitGoals old = Goals({{-1000, "1.5-2.5", false},
+                                  {-500, "3.0-4.0", false},
+                                  {-500, "2.5-3.5", false},
+                                  {-900, "1.0-2.0", false},
+                                  {10, "2.0-3.0", false}});
+    EXPECT_EQ(old.goalOn(Day(0))->low, 2.5);
+    EXPECT_EQ(old.goalOn(Day(10))->low, 2.0);
 }
 
 TEST(RosendaalTtr, ComplexVisitsLeftOutWhilePercentInGoalDoes) {

@@ -161,7 +161,7 @@ void WireClient::send(std::string_view bytes) {
 }
 
 Reply WireClient::read() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    const auto deadline = std::chrono::steady_clock::now() + m_deadline;
     std::string& buf = m_pending;
     for (;;) {
         // A complete reply: two counted segments, then data up to byte 4.

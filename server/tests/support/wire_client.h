@@ -64,6 +64,8 @@ public:
     // True when the server closes the connection within the limit; what it sends is read away.
     bool closedWithin(std::chrono::milliseconds limit);
     int fd() const { return m_fd; }
+    // How long read() waits for a reply (20 s unless set).
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
     // TCPConnect, then the codes; true when signed on.
     bool signOn(std::string_view access, std::string_view verify);
@@ -73,6 +75,7 @@ public:
 private:
     int m_fd = -1;
     std::string m_pending;
+    std::chrono::milliseconds m_deadline{20000};
 };
 
 std::string encipher(std::string_view text);

@@ -1,6 +1,7 @@
 #include "broker/filing_call.h"
 
 #include "broker/qzk_broker.h"
+#include "broker/qzk_winsock.h"
 
 #include <QScopeGuard>
 
@@ -30,7 +31,11 @@ template <typename Call> auto AsFiling(TQZKBroker& broker, Call call) {
     try {
         return call();
     } catch (const EBrokerError& e) {
-        if (LostTheConnection(e) || !broker.Connected()) {
+        const bool lost = LostTheConnection(e) || !broker.Connected();
+        if ((lost || e.Code() == kWsaEtimedout) && broker.Link().RequestSent()) {
+            throw OutcomeUnknownError(e);
+        }
+        if (lost) {
             throw ConnectionLostError(&e);
         }
         throw;
@@ -45,6 +50,12 @@ EBrokerError ConnectionLostError(const EBrokerError* cause) {
         return EBrokerError(message, cause->Action(), cause->Code(), cause->ErrorName());
     }
     return EBrokerError(message, "connection lost", kWsaEnotconn, ErrorNameOf(kWsaEnotconn));
+}
+
+EBrokerError OutcomeUnknownError(const EBrokerError& cause) {
+    const QString& message =
+        cause.Code() == kWsaEtimedout ? kNoAnswerMaybeFiled : kConnectionLostMaybeFiled;
+    return EBrokerError(message.toStdString(), cause.Action(), cause.Code(), cause.ErrorName());
 }
 
 void ExecuteFiling(TQZKBroker& broker) {

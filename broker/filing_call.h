@@ -15,9 +15,13 @@
 // message and keep the entries:
 //   - the broker is not connected: nothing is sent, and EBrokerError says
 //     kConnectionLostNothingFiled (Code 10057, WSAENOTCONN);
-//   - the connection broke during the call (the server closed it, or a network error that
-//     drops the link): the same message, with the link's own Action, Code and ErrorName;
-//   - any other failure (an error on the server, a time-out) is raised as the broker raised it.
+//   - the connection broke during the call before the request had gone out whole: the same
+//     message, with the link's own Action, Code and ErrorName;
+//   - the request had gone out whole and no answer came, because the connection broke or the
+//     call timed out: the server may have filed it, so EBrokerError says
+//     kConnectionLostMaybeFiled or kNoAnswerMaybeFiled, with the link's Action, Code and
+//     ErrorName, and the user is asked to look before filing again;
+//   - any other failure (an error on the server) is raised as the broker raised it.
 // A filing always raises: the broker's ShowErrorMsgs and OnCallFailure do not apply to it.
 namespace tolvane::broker {
 
@@ -25,6 +29,12 @@ class TQZKBroker;
 
 inline const QString kConnectionLostNothingFiled =
     QStringLiteral("The connection to the server was lost; nothing was filed");
+inline const QString kConnectionLostMaybeFiled = QStringLiteral(
+    "The connection to the server was lost before it answered; it may or may not have filed "
+    "this. Look at the record before filing it again");
+inline const QString kNoAnswerMaybeFiled = QStringLiteral(
+    "The server did not answer in time; it may or may not have filed this. Look at the record "
+    "before filing it again");
 
 // The broker's call as a filing; the answer lines are in Results.
 void ExecuteFiling(TQZKBroker& broker);
@@ -34,5 +44,8 @@ QString ExecuteFilingText(TQZKBroker& broker);
 // The filing's error for a connection that is gone; without a cause, the link was down before
 // the call.
 EBrokerError ConnectionLostError(const EBrokerError* cause = nullptr);
+// The filing's error for a request that reached the server and got no answer (the connection
+// broke, or the call timed out).
+EBrokerError OutcomeUnknownError(const EBrokerError& cause);
 
 } // namespace tolvane::broker

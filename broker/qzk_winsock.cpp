@@ -448,6 +448,13 @@ void TQZKWinsock::drain(Channel& c) {
 std::string_view TQZKWinsock::readReplyData(Channel& c, const std::string& message) {
     Release(c);
     const net::Deadline deadline = ExchangeDeadline(c);
+    m_requestSent = false;
+    // A server gone since the last exchange is found before anything is sent, so that a filing
+    // can tell the user that nothing reached the server.
+    if (net::PeerHasClosed(c.socket)) {
+        c.broken = true;
+        RaiseLinkError("connection lost", 0);
+    }
     size_t sent = 0;
     if (const int code = net::SendAll(c.socket, message, deadline, sent); code != 0) {
         // Part of a request on the wire leaves the server reading a message that never ends.
@@ -457,6 +464,7 @@ std::string_view TQZKWinsock::readReplyData(Channel& c, const std::string& messa
         m_lastWinsockError = code;
         RaiseLinkError("send", code);
     }
+    m_requestSent = true;
     // Read straight into the link's buffer, in reads of at most a chunk; the reply takes a
     // round trip, so the first read waits for it first.
     for (bool first = true; !OwnReplyArrived(c); first = false) {

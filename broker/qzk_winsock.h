@@ -44,6 +44,9 @@ public:
     // The link last used has replies of abandoned exchanges that the next exchange reads away.
     bool DrainFlag() const;
     const std::string& SecuritySegment() const { return m_security; }
+    // Whether the last exchange's message went out whole, so that the server may have acted on
+    // it even though no reply came.
+    bool RequestSent() const { return m_requestSent; }
     const std::string& ErrorSegment() const { return m_error; }
 
     // Chooses the protocol and connects; returns the link handle (also when the server
@@ -98,6 +101,7 @@ private:
     void closeChannel(int socket);
 
     bool m_connected = false;
+    bool m_requestSent = false;
     int m_lastSocket = 0;
     int m_connectLimit = 30;
     int m_lastWinsockError = 0;

@@ -1,5 +1,7 @@
 #include "broker/socket_layer.h"
 
+#include "broker/fault_injection.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -28,12 +30,33 @@ namespace {
 
 constexpr int kTimedOut = 10060;
 
-#ifdef _WIN32
+// The error of a call that a fault-injection build failed; taken by the next LastError.
+thread_local int t_injectedError = 0;
+
+// Whether a fault-injection build fails this socket call, with the WinSock error given.
+bool Injected(int winsockError) {
+    if (!fault::Fail(fault::Point::socket)) {
+        return false;
+    }
+    t_injectedError = winsockError;
+    return true;
+}
+
+int SystemError();
+
 int LastError() {
+    if (t_injectedError != 0) {
+        return std::exchange(t_injectedError, 0);
+    }
+    return SystemError();
+}
+
+#ifdef _WIN32
+int SystemError() {
     return WSAGetLastError();
 }
 int PollOne(WSAPOLLFD* fd, int timeoutMs) {
-    return WSAPoll(fd, 1, timeoutMs);
+    return Injected(10055) ? -1 : WSAPoll(fd, 1, timeoutMs);
 }
 using PollFd = WSAPOLLFD;
 constexpr int kInterrupted = WSAEINTR;
@@ -41,11 +64,11 @@ constexpr int kWouldBlock = WSAEWOULDBLOCK;
 constexpr int kInProgress = WSAEWOULDBLOCK;
 constexpr int kSendFlags = 0;
 #else
-int LastError() {
+int SystemError() {
     return WinsockCodeFromSystem(errno);
 }
 int PollOne(pollfd* fd, int timeoutMs) {
-    return ::poll(fd, 1, timeoutMs);
+    return Injected(10055) ? -1 : ::poll(fd, 1, timeoutMs);
 }
 using PollFd = pollfd;
 constexpr int kInterrupted = 10004;
@@ -61,9 +84,9 @@ constexpr int kSendFlags = 0;
 int SetNonBlocking(NativeSocket s) {
 #ifdef _WIN32
     u_long on = 1;
-    return ioctlsocket(s, FIONBIO, &on) == 0 ? 0 : LastError();
+    return !Injected(10022) && ioctlsocket(s, FIONBIO, &on) == 0 ? 0 : LastError();
 #else
-    const int flags = ::fcntl(s, F_GETFL, 0);
+    const int flags = Injected(10022) ? -1 : ::fcntl(s, F_GETFL, 0);
     if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) < 0) {
         return LastError();
     }
@@ -203,7 +226,7 @@ int LookupNow(const std::string& name, HostAddress& out) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_CANONNAME;
     addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    const int rc = Injected(11002) ? EAI_AGAIN : ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
     if (rc != 0) {
         return LookupCode(rc);
     }
@@ -391,7 +414,7 @@ int StopWinsock() {
 
 int LocalHostName(std::string& name) {
     char buffer[256] = {};
-    if (::gethostname(buffer, sizeof buffer - 1) != 0) {
+    if (Injected(10014) || ::gethostname(buffer, sizeof buffer - 1) != 0) {
         return LastError();
     }
     name = buffer;
@@ -450,7 +473,7 @@ int ConnectTcp(const std::string& dotted, int port, Deadline deadline, NativeSoc
     if (!ParseDotted(dotted, address)) {
         return 10022;
     }
-    NativeSocket s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    NativeSocket s = Injected(10024) ? kNoSocket : ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == kNoSocket) {
         return LastError();
     }
@@ -461,7 +484,7 @@ int ConnectTcp(const std::string& dotted, int port, Deadline deadline, NativeSoc
     }
     failedStep = ConnectStep::connect;
     const sockaddr_in sa = Endpoint(address, port);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    if (Injected(10061) || ::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         code = LastError();
         if (code != kInProgress && code != kWouldBlock) {
             CloseSocket(s);
@@ -471,8 +494,9 @@ int ConnectTcp(const std::string& dotted, int port, Deadline deadline, NativeSoc
         if (code == 0) {
             int error = 0;
             socklen_t length = sizeof error;
-            if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
-                0) {
+            if (Injected(10054) ||
+                ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
+                    0) {
                 code = LastError();
             } else {
                 code = WinsockCodeFromSystem(error);
@@ -495,8 +519,9 @@ int SendAll(NativeSocket s, std::string_view bytes, Deadline deadline, size_t& s
     while (sent < bytes.size()) {
         long long n = 0;
         const int code = WhenReady(s, POLLOUT, deadline, n, [&] {
-            return ::send(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent),
-                          kSendFlags);
+            return Injected(10054) ? -1
+                                   : ::send(s, bytes.data() + sent,
+                                            static_cast<int>(bytes.size() - sent), kSendFlags);
         });
         if (code != 0) {
             return code;
@@ -516,9 +541,23 @@ int Receive(NativeSocket s, char* buffer, size_t capacity, Deadline deadline, si
     }
     long long n = 0;
     const int code = WhenReady(s, POLLIN, deadline, n,
-                               [&] { return ::recv(s, buffer, static_cast<int>(capacity), 0); });
+                               [&] {
+                                   return Injected(10054)
+                                              ? -1
+                                              : ::recv(s, buffer, static_cast<int>(capacity), 0);
+                               });
     got = code == 0 ? static_cast<size_t>(n) : 0;
     return code;
+}
+
+bool PeerHasClosed(NativeSocket s) {
+    char byte = 0;
+    const auto n = Injected(10054) ? -1 : ::recv(s, &byte, 1, MSG_PEEK);
+    if (n >= 0) {
+        return n == 0;
+    }
+    const int code = LastError();
+    return code != kWouldBlock && code != kInterrupted;
 }
 
 int ListenTcp(const std::string& dotted, int backlog, NativeSocket& out, int& boundPort,
@@ -538,7 +577,7 @@ int ListenTcp(const std::string& dotted, int backlog, NativeSocket& out, int& bo
     const sockaddr_in sa = Endpoint(address, 0);
     if (code == 0) {
         failedStep = ListenStep::bind;
-        if (::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        if (Injected(10049) || ::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
             code = LastError();
         }
     }
@@ -549,7 +588,7 @@ int ListenTcp(const std::string& dotted, int backlog, NativeSocket& out, int& bo
     }
     if (code == 0) {
         failedStep = ListenStep::listen;
-        if (::listen(s, backlog) != 0) {
+        if (Injected(10048) || ::listen(s, backlog) != 0) {
             code = LastError();
         }
     }
@@ -566,7 +605,9 @@ int Accept(NativeSocket listening, Deadline deadline, NativeSocket& out, std::st
     for (;;) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
-        const NativeSocket s = ::accept(listening, reinterpret_cast<sockaddr*>(&peer), &length);
+        const NativeSocket s = Injected(10024)
+                                   ? kNoSocket
+                                   : ::accept(listening, reinterpret_cast<sockaddr*>(&peer), &length);
         if (s != kNoSocket) {
             const int code = SetNonBlocking(s);
             if (code != 0) {
@@ -597,7 +638,7 @@ int Accept(NativeSocket listening, Deadline deadline, NativeSocket& out, std::st
 int LocalAddress(NativeSocket s, std::string& dotted, int& port) {
     sockaddr_in sa{};
     socklen_t length = sizeof sa;
-    if (::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
+    if (Injected(10022) || ::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
         return LastError();
     }
     dotted = Dotted(sa.sin_addr);
@@ -609,19 +650,21 @@ int SetLingerZero(NativeSocket s) {
     linger value{};
     value.l_onoff = 1;
     value.l_linger = 0;
-    if (::setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
-                     sizeof value) != 0) {
+    if (Injected(10022) || ::setsockopt(s, SOL_SOCKET, SO_LINGER,
+                                        reinterpret_cast<const char*>(&value), sizeof value) != 0) {
         return LastError();
     }
     return 0;
 }
 
 int CloseSocket(NativeSocket s) {
+    // A failed close has closed the socket all the same.
 #ifdef _WIN32
-    return ::closesocket(s) == 0 ? 0 : LastError();
+    const bool closed = ::closesocket(s) == 0;
 #else
-    return ::close(s) == 0 ? 0 : LastError();
+    const bool closed = ::close(s) == 0;
 #endif
+    return closed && !Injected(10004) ? 0 : LastError();
 }
 
 } // namespace tolvane::broker::net

@@ -70,6 +70,9 @@ int SendAll(NativeSocket s, std::string_view bytes, Deadline deadline, size_t& s
 // there yet), saving a read that would only find nothing.
 int Receive(NativeSocket s, char* buffer, size_t capacity, Deadline deadline, size_t& got,
             bool waitFirst = false);
+// Whether the peer has closed or reset the connection and left nothing unread, so that what is
+// sent now reaches nobody. Never waits.
+bool PeerHasClosed(NativeSocket s);
 
 enum class ListenStep { socket, bind, getsockname, listen };
 int ListenTcp(const std::string& dotted, int backlog, NativeSocket& out, int& boundPort,

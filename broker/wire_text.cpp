@@ -99,7 +99,11 @@ QStringList LinesFromWire(std::string_view bytes) {
         return lines;
     }
     const char* const in = bytes.data();
-    auto [header, block] = QTypedArrayData<char16_t>::allocate(n + 1);
+    // Plain names rather than a structured binding, which the lambdas below could not capture
+    // under every compiler the project builds with (clang 14 for the fuzzers).
+    const auto allocated = QTypedArrayData<char16_t>::allocate(n + 1);
+    QTypedArrayData<char16_t>* const header = allocated.first;
+    char16_t* const block = allocated.second;
     if (!header) {
         throw std::bad_alloc();
     }

@@ -106,6 +106,12 @@ AlertScript& AlertScript::answer(int id) {
     return *this;
 }
 
+AlertScript& AlertScript::answerRest(int preferred) {
+    m_answerRest = true;
+    m_restPreferred = preferred;
+    return *this;
+}
+
 int AlertBox(const QString& text, const QString& caption, int flags) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         Refuse("no application to show the box", caption, text);
@@ -156,10 +162,15 @@ int AlertBox(const QString& text, const QString& caption, int flags) {
     shown.modality = box.windowModality();
     shown.textFormat = box.textFormat();
     if (script->m_answers.empty()) {
-        Refuse("no scripted answer left for this box", caption, text);
+        if (!script->m_answerRest) {
+            Refuse("no scripted answer left for this box", caption, text);
+        }
+        shown.answer = shown.buttons.contains(script->m_restPreferred) ? script->m_restPreferred
+                                                                        : shown.defaultButton;
+    } else {
+        shown.answer = script->m_answers.front();
+        script->m_answers.pop_front();
     }
-    shown.answer = script->m_answers.front();
-    script->m_answers.pop_front();
     if (!shown.buttons.contains(shown.answer)) {
         Refuse("the scripted answer is not one of this box's buttons", caption, text);
     }

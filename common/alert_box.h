@@ -64,6 +64,10 @@ public:
 
     // Queues the answer for the next box; returns *this to queue several in a row.
     AlertScript& answer(int id);
+    // Boxes beyond the queued answers are answered instead of aborting: with preferred when
+    // they have that button, else with their default button. For runs that count what was
+    // shown rather than script it (fault and bad-input sweeps).
+    AlertScript& answerRest(int preferred = 0);
     const QList<AlertShown>& shown() const { return m_shown; }
     qsizetype pending() const { return static_cast<qsizetype>(m_answers.size()); }
 
@@ -71,6 +75,8 @@ private:
     friend int AlertBox(const QString&, const QString&, int);
 
     std::deque<int> m_answers;
+    bool m_answerRest = false;
+    int m_restPreferred = 0;
     QList<AlertShown> m_shown;
     AlertScript* m_outer = nullptr;
 };

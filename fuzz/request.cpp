@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ParseResult whole = tolvane::server::parseRequest(bytes);
     // One byte at a time, as a dribbling sender sends, and in uneven growing chunks.
     requireSame(whole, firstResult(bytes, [](std::size_t) { return std::size_t{1}; }));
-    requireSame(whole, firstResult(bytes, [](std::size_t i) { return (std::size_t{1} << (i % 12)) + i; }));
+    requireSame(whole,
+                firstResult(bytes, [](std::size_t i) { return (std::size_t{1} << (i % 12)) + i; }));
     return 0;
 }

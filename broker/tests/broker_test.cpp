@@ -621,7 +621,7 @@ TEST_F(BrokerTest, FilingRaisesALostConnectionHoweverTheBrokerHandlesFailures) {
     EXPECT_EQ(FailureOf([&] { ExecuteFiling(*broker); }).Code(), kCodeServerError);
     broker->setRemoteProcedure("DROP");
     const EBrokerError during = FailureOf([&] { ExecuteFiling(*broker); });
-    EXPECT_EQ(std::string(during.what()), lost);
+    EXPECT_EQ(QString::fromStdString(during.what()), kConnectionLostMaybeFiled);
     EXPECT_FALSE(broker->Connected());
 
     broker->setRemoteProcedure("FILE");

@@ -6,6 +6,7 @@
 #include "common/alert_box.h"
 #include "common/call_history_window.h"
 #include "common/call_layer.h"
+#include "broker/filing_call.h"
 #include "fake_site.h"
 #include "qt_printers.h"
 
@@ -464,7 +465,7 @@ TEST_F(CallLayerTest, ServerErrorDuringAFilingFailsIt) {
     EXPECT_EQ(calls->CallFilingLine("NEXT"), "NEXT");
 }
 
-TEST_F(CallLayerTest, FilingWithoutItsConnectionSaysNothingWasFiled) {
+TEST_F(CallLayerTest, FilingWithoutItsConnectionSaysWhetherItMayHaveBeenFiled) {
     const std::string lost = "The connection to the server was lost; nothing was filed";
     ScriptedServer server([](const Message& m) -> std::optional<std::string> {
         if (m.name == "TOLV1 HANGUP") {
@@ -476,10 +477,10 @@ TEST_F(CallLayerTest, FilingWithoutItsConnectionSaysNothingWasFiled) {
     EXPECT_EQ(calls->CallFilingLine("TOLV1 PTENTER", {"12"}), "TOLV1 PTENTER|12");
     const int logged = calls->CallLogCount();
 
-    // Broken during the call.
+    // Broken during the call, after the server had read it: it may have filed it.
     AlertScript boxes; // no box may open
     const EBrokerError during = FailureOf([&] { calls->CallFiling("TOLV1 HANGUP", {"12"}); });
-    EXPECT_EQ(std::string(during.what()), lost);
+    EXPECT_EQ(std::string(during.what()), Std(broker::kConnectionLostMaybeFiled));
     EXPECT_EQ(during.Action(), "connection lost");
     EXPECT_FALSE(calls->Broker().Connected());
 

@@ -260,6 +260,11 @@ void NewEntryTab::tellProblem(const DosingProblem& problem) {
 }
 
 void NewEntryTab::btnDDClick() {
+    // Pressed by its shortcut the button leaves the focus in the pill strength box: what was
+    // typed there is read first, as leaving the box would, so that it is not shown over.
+    if (m_ui->edtPS->text() != m_visit->newEntry.dosing.pillStrengthText) {
+        edtPSExit();
+    }
     const bool opening = !m_visit->newEntry.dosing.buttonOffersOk;
     if (const auto problem = m_rules->btnDDClick()) {
         tellProblem(*problem);

@@ -10,11 +10,11 @@ namespace tolvane::testing {
 namespace {
 
 // The program's call layer aimed at the site, with the registry in the test's own folder.
-std::unique_ptr<CallLayer> CallsTo(const DemoSite& site, const QString& patientNumber,
-                                   const QString& codes, const QTemporaryDir& registry) {
+std::unique_ptr<CallLayer> CallsTo(int port, const QString& patientNumber, const QString& codes,
+                                   const QTemporaryDir& registry) {
     broker::RegistryStore::setFolders(registry.filePath("lm"), registry.filePath("cu"));
     auto calls = std::make_unique<CallLayer>(
-        QStringList{"S=127.0.0.1", "P=" + QString::number(site.port()), "D=" + patientNumber});
+        QStringList{"S=127.0.0.1", "P=" + QString::number(port), "D=" + patientNumber});
     calls->setBrokerSetup([codes](broker::TCCOWQZKBroker& b) { b.setSilentCodes(codes); });
     return calls;
 }
@@ -22,12 +22,18 @@ std::unique_ptr<CallLayer> CallsTo(const DemoSite& site, const QString& patientN
 } // namespace
 
 RecordWindow::RecordWindow(const DemoSite& site, const QString& patientNumber, const QString& codes)
-    : m_calls(CallsTo(site, patientNumber, codes, m_registry)),
+    : RecordWindow(site.port(), patientNumber, codes) {}
+
+RecordWindow::RecordWindow(int port, const QString& patientNumber, const QString& codes)
+    : m_calls(CallsTo(port, patientNumber, codes, m_registry)),
       window(std::make_unique<TfrmTolvane>(*m_calls,
                                            [this] {
                                                MainWindowServices services;
                                                services.today = [] { return kDemoToday; };
                                                services.endProgram = [this] { ++programEnds; };
+                                               services.reportError = [this](const QString& m) {
+                                                   reports << m;
+                                               };
                                                services.reportError = [this](const QString& e) {
                                                    errors.append(e);
                                                };

@@ -22,6 +22,8 @@ public:
 
     RecordWindow(const DemoSite& site, const QString& patientNumber,
                  const QString& codes = kNovakCodes);
+    // The same against whatever listens on the loopback port (a proxy, a scripted server).
+    RecordWindow(int port, const QString& patientNumber, const QString& codes = kNovakCodes);
     ~RecordWindow();
 
     template <typename T> T* find(const char* name) const {
@@ -43,6 +45,8 @@ public:
     const PatientRecord& record;
     Ended ended = Ended::no;
     int programEnds = 0;
+    // The general error reports the window made.
+    QStringList reports;
     // What the window gave to the general error report.
     QStringList errors;
 };

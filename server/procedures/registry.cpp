@@ -101,6 +101,15 @@ bool Registry::knowsOption(std::string_view option) const {
     return false;
 }
 
+std::vector<std::string> Registry::names() const {
+    std::vector<std::string> out;
+    out.reserve(m_procedures.size());
+    for (const auto& [name, proc] : m_procedures) {
+        out.push_back(name);
+    }
+    return out;
+}
+
 const Registry& procedures() {
     static const Registry registry = [] {
         Registry r;

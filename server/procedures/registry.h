@@ -96,6 +96,8 @@ public:
     void add(std::string name, Access access, Handler handler, std::string option = {});
     const Procedure* find(std::string_view name) const;
     bool knowsOption(std::string_view option) const;
+    // Every name, in order (for tests that call each procedure).
+    std::vector<std::string> names() const;
 
 private:
     std::map<std::string, Procedure, std::less<>> m_procedures;

@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include "broker/fault_injection.h"
+
 #include <filesystem>
 #include <sqlite3.h>
 
@@ -7,16 +9,31 @@ namespace tolvane::server {
 
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, const char* what) {
-    throw StoreError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+// Runs one SQLite call, unless a fault-injection build fails it with the error given, as
+// SQLite fails a call before it has any effect.
+template <typename Call> int sqliteCall(int failure, Call call) {
+    return fault::Fail(fault::Point::sqlite) ? failure : call();
+}
+
+// SQLite's message when it is about this failure, else the text of the code.
+std::string why(sqlite3* db, int rc) {
+    return db != nullptr && sqlite3_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc, const char* what) {
+    throw StoreError(std::string(what) + ": " + why(db, rc));
 }
 
 } // namespace
 
 Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
-        SQLITE_OK) {
-        fail(db, "cannot prepare a statement");
+    const int rc = sqliteCall(SQLITE_NOMEM, [&] {
+        return sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr);
+    });
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        fail(db, rc, "cannot prepare a statement");
     }
 }
 
@@ -28,44 +45,47 @@ Statement::Statement(Statement&& other) noexcept
     : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
 
 Statement& Statement::bind(int index, std::int64_t value) {
-    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK) {
-        fail(m_db, "cannot bind a value");
+    if (const int rc = sqliteCall(SQLITE_NOMEM, [&] { return sqlite3_bind_int64(m_stmt, index, value); }); rc != SQLITE_OK) {
+        fail(m_db, rc, "cannot bind a value");
     }
     return *this;
 }
 
 Statement& Statement::bind(int index, double value) {
-    if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK) {
-        fail(m_db, "cannot bind a value");
+    if (const int rc = sqliteCall(SQLITE_NOMEM, [&] { return sqlite3_bind_double(m_stmt, index, value); }); rc != SQLITE_OK) {
+        fail(m_db, rc, "cannot bind a value");
     }
     return *this;
 }
 
 Statement& Statement::bind(int index, std::string_view value) {
     // An empty view may have no data pointer, which SQLite would store as NULL.
-    if (sqlite3_bind_text(m_stmt, index, value.data() ? value.data() : "",
-                          static_cast<int>(value.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
-        fail(m_db, "cannot bind a value");
+    const int rc = sqliteCall(SQLITE_NOMEM, [&] {
+        return sqlite3_bind_text(m_stmt, index, value.data() ? value.data() : "",
+                                 static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    });
+    if (rc != SQLITE_OK) {
+        fail(m_db, rc, "cannot bind a value");
     }
     return *this;
 }
 
 Statement& Statement::bind(int index, Null) {
-    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK) {
-        fail(m_db, "cannot bind a value");
+    if (const int rc = sqliteCall(SQLITE_NOMEM, [&] { return sqlite3_bind_null(m_stmt, index); }); rc != SQLITE_OK) {
+        fail(m_db, rc, "cannot bind a value");
     }
     return *this;
 }
 
 bool Statement::step() {
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = sqliteCall(SQLITE_IOERR, [&] { return sqlite3_step(m_stmt); });
     if (rc == SQLITE_ROW) {
         return true;
     }
     if (rc == SQLITE_DONE) {
         return false;
     }
-    fail(m_db, "store query failed");
+    fail(m_db, rc, "store query failed");
 }
 
 void Statement::run() {
@@ -112,11 +132,13 @@ Database::Database(const std::string& path, Mode mode) : m_path(path) {
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX |
                       (mode == Mode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-        const std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    const int rc = sqliteCall(SQLITE_CANTOPEN,
+                              [&] { return sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr); });
+    if (rc != SQLITE_OK) {
+        const std::string reason = why(m_db, rc);
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw StoreError("cannot open database " + path + ": " + why);
+        throw StoreError("cannot open database " + path + ": " + reason);
     }
     sqlite3_extended_result_codes(m_db, 1);
     // Concurrent jobs wait for each other's short transactions rather than failing.
@@ -139,10 +161,12 @@ Database::~Database() {
 void Database::exec(std::string_view sql) {
     const std::string text(sql);
     char* message = nullptr;
-    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string why = message ? message : sqlite3_errmsg(m_db);
+    const int rc = sqliteCall(
+        SQLITE_IOERR, [&] { return sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message); });
+    if (rc != SQLITE_OK) {
+        const std::string reason = message ? message : why(m_db, rc);
         sqlite3_free(message);
-        throw StoreError("store command failed: " + why);
+        throw StoreError("store command failed: " + reason);
     }
 }
 

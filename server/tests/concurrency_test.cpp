@@ -1,6 +1,7 @@
 // Many clients signing on and loading a patient at the same moment.
 #include "net/call_gate.h"
 #include "support/fixture.h"
+#include "support/in_process.h"
 #include "support/process.h"
 #include "support/wire_client.h"
 
@@ -92,6 +93,37 @@ TEST(Concurrency, FiftyClientsSignOnAndLoadAPatientAtOnce) {
 }
 
 } // namespace
+
+// Handing out a visit string writes it down: that write must wait for another clinician's
+// filing like any other, never fail at once because the same call still held a read open.
+TEST(Concurrency, PatientAndAppointmentAnswersNeverFailWhileOthersFile) {
+    TempDir dir;
+    const std::string db = makeFixtureStore(dir);
+    InProcessCaller anna(db, kAnna.id);
+    InProcessCaller ben(db, kBen.id); // holds the lock on patient 12
+    std::atomic<int> failures{0};
+    std::string firstFailure;
+    std::mutex mutex;
+    auto noteFailure = [&](const Reply& r) {
+        if (r.serverError() || !r.security.empty()) {
+            std::lock_guard lock(mutex);
+            if (failures++ == 0) {
+                firstFailure = r.data + r.security;
+            }
+        }
+    };
+    std::thread filer([&] {
+        for (int i = 0; i < 300; ++i) {
+            noteFailure(ben.call("TOLV2 REMIND", {"12", "03/20/2026", "Call " + std::to_string(i)}));
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        noteFailure(anna.call("TOLV PATIENT", {"10"}));
+        noteFailure(anna.call("TOLV APPTMTCH", {"10", "1;Alpha Clinic"}));
+    }
+    filer.join();
+    EXPECT_EQ(failures.load(), 0) << firstFailure;
+}
 
 TEST(CallGate, WaitingCallsGoInTheOrderTheyCame) {
     CallGate gate(1);

@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace tolvane {
 
 QString ClinicNumberOf(const QString& clinicKey) {
@@ -52,7 +55,9 @@ QList<DayLoad> EveryDayOfLoad(const QList<DayLoad>& load, QDate today) {
     for (const DayLoad& d : load) {
         const qint64 at = today.daysTo(d.day);
         if (at >= 0 && at < kClinicLoadDays) {
-            days[at].patients += d.patients;
+            // A day the answer lists twice adds up; past what an int holds it stays at the top.
+            days[at].patients = static_cast<int>(std::min<qint64>(
+                qint64{days[at].patients} + d.patients, std::numeric_limits<int>::max()));
         }
     }
     return days;

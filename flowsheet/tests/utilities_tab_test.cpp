@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tolvane;
 using namespace tolvane::testing;
@@ -181,3 +182,14 @@ TEST_F(UtilitiesTabTest, HelpPanelsFollowTheMouse) {
 }
 
 } // namespace
+
+TEST(ClinicLoadChartTest, CountsAtTheTopOfAnIntAreSummedAndScaledWhole) {
+    const QDate today(2026, 3, 10);
+    QList<DayLoad> days = EveryDayOfLoad({}, today);
+    days[0].patients = std::numeric_limits<int>::max();
+    days[5].patients = std::numeric_limits<int>::max();
+    TClinicLoadChart chart;
+    chart.setDays(days);
+    EXPECT_TRUE(chart.summary().startsWith("4294967294 patients due in the next 45 days"))
+        << chart.summary().toStdString();
+}

@@ -63,11 +63,13 @@ void TClinicLoadChart::setDays(const QList<DayLoad>& days) {
         most = std::max(most, days[i].patients);
     }
     m_dayAxis->setRange(-0.5, std::max<qsizetype>(1, days.size()) - 0.5);
-    // Whole patients: one tick per patient up to ten, then wider steps.
-    const int top = std::max(1, most);
-    const int step = top <= 10 ? 1 : (top + 9) / 10;
-    m_countAxis->setRange(0, ((top + step - 1) / step) * step);
-    m_countAxis->setTickCount(((top + step - 1) / step) + 1);
+    // Whole patients: one tick per patient up to ten, then wider steps (in 64 bits, so that
+    // a count near the top of an int cannot overflow the rounding).
+    const qint64 top = std::max(1, most);
+    const qint64 step = top <= 10 ? 1 : (top + 9) / 10;
+    const qint64 ticks = (top + step - 1) / step;
+    m_countAxis->setRange(0, static_cast<double>(ticks * step));
+    m_countAxis->setTickCount(static_cast<int>(ticks) + 1);
     SetSpokenText(this, QStringLiteral("Clinic load chart"), summary());
 }
 
@@ -76,7 +78,7 @@ QStringList TClinicLoadChart::dayLabels() const {
 }
 
 QString TClinicLoadChart::summary() const {
-    int total = 0;
+    qint64 total = 0;
     int most = 0;
     for (const DayLoad& d : m_days) {
         total += d.patients;

@@ -1,6 +1,7 @@
 #include "flowsheet/model/utilities.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tolvane;
 
@@ -38,6 +39,19 @@ TEST(UtilitiesAnswers, ClinicLoadBecomesOneBarPerDay) {
     EXPECT_EQ(days[14], (DayLoad{QDate(2026, 3, 24), 11}));
     // Yesterday and the 46th day lie outside the span.
     EXPECT_EQ(days.last(), (DayLoad{QDate(2026, 4, 23), 0}));
+}
+
+TEST(UtilitiesAnswers, ADayListedTwiceWithHugeCountsStaysAtTheTop) {
+    const QDate today(2026, 3, 10);
+    const QList<DayLoad> load = ReadClinicLoad(
+        {QStringLiteral("03/12/2026 Thu 2026220366"), QStringLiteral("03/12/2026 Thu 2026220360"),
+         QStringLiteral("03/13/2026 Fri 99999999999")},
+        today);
+    // A count past what an int holds is no count; the day's sum stops at the top.
+    ASSERT_EQ(load.size(), 2);
+    const QList<DayLoad> days = EveryDayOfLoad(load, today);
+    EXPECT_EQ(days[2].patients, std::numeric_limits<int>::max());
+    EXPECT_EQ(days[3].patients, 0);
 }
 
 TEST(UtilitiesAnswers, OverdueLines) {

@@ -250,12 +250,8 @@ void FlowsheetTab::fillGrid() {
             // The grid was emptied above: each cell is new.
             for (int column = 0; column < kColumnCount; ++column) {
                 grid.setItem(entry, column, NewCell(row, column));
+                widest[column].add(CellText(row, column));
             }
-            widest[colDate].add(row.date);
-            widest[colINR].add(row.inr);
-            widest[colNotice].add(row.notice);
-            widest[colTWD].add(row.weeklyDose);
-            widest[colComp].add(row.comp);
         }
     }
     grid.viewport()->update();
